@@ -1,0 +1,34 @@
+#include "platform/clock.h"
+
+#include <cmath>
+#include <ctime>
+
+namespace torvik {
+namespace {
+
+long long MonotonicNanoseconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+}  // namespace
+
+MonotonicClock::MonotonicClock() : startNanoseconds_(MonotonicNanoseconds()) {}
+
+double MonotonicClock::Elapsed() const {
+  return static_cast<double>(MonotonicNanoseconds() - startNanoseconds_) / 1e9;
+}
+
+std::int32_t MonotonicClock::Now() {
+  return static_cast<std::int32_t>(std::floor(Elapsed() * kTicksPerSecond));
+}
+
+int MonotonicClock::MillisecondsToNextTick() {
+  double ticks = Elapsed() * kTicksPerSecond;
+  double next = std::floor(ticks) + 1.0;
+  int ms = static_cast<int>(std::ceil((next - ticks) / kTicksPerSecond * 1000.0));
+  return ms < 1 ? 1 : ms;
+}
+
+}  // namespace torvik

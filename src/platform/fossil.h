@@ -1,0 +1,114 @@
+// fossil.h - the serial driver layer, in the shape of a FOSSIL driver's calls.
+//
+// The door and the verifier reach the modem only through the Fossil* calls
+// below. They go to one process-wide driver (InstallFossilDriver): the host
+// driver maps port n to the line named by TORVIK_COM<n+1> (a device path, or
+// rfc2217://HOST:PORT; unset, /dev/ttyS<n>), tests install a scripted one.
+// Every call leaves its result in FossilLastStatus, as the FOSSIL calls do.
+//
+// The status word is the common currency of every backend:
+//   0x0080 carrier detect, 0x0100 received data ready, 0x2000 room in the
+//   output buffer, 0x4000 output buffer empty; 0x0008 is always set.
+// A port that is not open (the system's port 255 above all) answers carrier
+// present, room, output empty and nothing waiting, so a local start never
+// loses its carrier and never waits for output to drain.
+//
+// A line has a transmit buffer of its own: FossilSend puts the byte there and
+// the buffer goes out in blocks (when it fills, when the program polls the
+// status without sending in between, before the waiter sleeps, on drain).
+#pragma once
+
+#include <poll.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace torvik {
+
+inline constexpr std::uint16_t kStatusAlwaysSet = 0x0008;
+inline constexpr std::uint16_t kStatusCarrier = 0x0080;
+inline constexpr std::uint16_t kStatusDataReady = 0x0100;
+inline constexpr std::uint16_t kStatusRoom = 0x2000;
+inline constexpr std::uint16_t kStatusOutputEmpty = 0x4000;
+// Not the driver's: the modem reader marks a time-out with it.
+inline constexpr std::uint16_t kStatusTimedOut = 0x8000;
+inline constexpr std::uint16_t kSendMask = kStatusRoom;
+// What a port without a line answers.
+inline constexpr std::uint16_t kIdleLineStatus = kStatusAlwaysSet | kStatusCarrier | kStatusRoom | kStatusOutputEmpty;
+
+// The system's mark for "no remote line".
+inline constexpr std::uint16_t kNoRemotePort = 255;
+
+// FOSSIL function 04h answers with this signature when the driver is there.
+inline constexpr std::uint16_t kFossilSignature = 0x1954;
+
+// The FOSSIL set-line parameter byte: bits 7-5 the rate code, bits 4-0 the
+// data format. 00011 is 8 data bits, no parity, 1 stop bit.
+inline constexpr std::uint8_t kRateCodeMask = 0xE0;
+inline constexpr std::uint8_t kFormat8N1 = 0x03;
+
+// The rate in bit/s of a FOSSIL rate code (bits 7-5 of the parameter byte).
+std::uint32_t RateOfCode(std::uint8_t params) noexcept;
+
+class FossilDriver {
+ public:
+  virtual ~FossilDriver() = default;
+  // Function 04h: opens the port's line; false when it cannot be opened.
+  // On success info is the driver's information word.
+  virtual bool Activate(std::uint16_t port, std::uint16_t& info) = 0;
+  virtual void Deactivate(std::uint16_t port) = 0;          // 05h
+  virtual std::uint16_t SetRate(std::uint16_t port, std::uint32_t bitsPerSecond) = 0;  // 00h, 8N1; gives status
+  virtual std::uint16_t Status(std::uint16_t port) = 0;     // 03h
+  // 01h: the byte joins the transmit buffer. Called only when Status shows room.
+  virtual void Transmit(std::uint16_t port, std::uint8_t byte) = 0;
+  // 02h: the next received byte, sleeping until one comes. A line that is gone
+  // gives 0 at once rather than hang.
+  virtual std::uint8_t Receive(std::uint16_t port) = 0;
+  virtual void SetDtr(std::uint16_t port, bool raise) = 0;  // 06h
+  virtual void PurgeOutput(std::uint16_t port) = 0;         // 09h
+  virtual void PurgeInput(std::uint16_t port) = 0;          // 0Ah
+  // Sleeps (never spins) until the port's output has moved on or a short
+  // time has passed; used by the loops that wait for room or for an empty buffer.
+  virtual void AwaitOutput(std::uint16_t port) = 0;
+
+  // For the host waiter: descriptors to sleep on, and pushing out buffered output.
+  virtual void AddPollDescriptors(std::vector<pollfd>& fds) { (void)fds; }
+  virtual void FlushOutput() {}
+};
+
+// The process-wide driver; nullptr means none (every port then answers as a
+// port without a line and FossilOpen fails).
+void InstallFossilDriver(FossilDriver* driver) noexcept;
+FossilDriver* InstalledFossilDriver() noexcept;
+
+extern std::uint16_t FossilLastStatus;
+
+bool FossilOpen(std::uint16_t port);
+void FossilClose(std::uint16_t port);
+// The FOSSIL form: the rate code of params' top three bits, format 8N1
+// (0xE0 passes 0xE3, 0xA7 passes 0xA3).
+void FossilSetLine(std::uint16_t port, std::uint8_t params);
+// The rate in bit/s as the board gives it (300 to 115200), 8N1.
+void FossilSetRate(std::uint16_t port, std::uint32_t bitsPerSecond);
+void FossilSend(std::uint16_t port, std::uint8_t ch);
+std::uint8_t FossilReceive(std::uint16_t port);
+std::uint16_t FossilStatus(std::uint16_t port);
+void FossilSetDTR(std::uint16_t port, bool raise);
+void FossilDrainOutput(std::uint16_t port);
+void FossilPurgeInput(std::uint16_t port);
+
+// Installs a driver for a scope and puts the previous one back after it.
+class ScopedFossilDriver {
+ public:
+  explicit ScopedFossilDriver(FossilDriver* driver) : previous_(InstalledFossilDriver()) {
+    InstallFossilDriver(driver);
+  }
+  ~ScopedFossilDriver() { InstallFossilDriver(previous_); }
+  ScopedFossilDriver(const ScopedFossilDriver&) = delete;
+  ScopedFossilDriver& operator=(const ScopedFossilDriver&) = delete;
+
+ private:
+  FossilDriver* previous_;
+};
+
+}  // namespace torvik

@@ -1,0 +1,56 @@
+// dates.h - calendar and clock arithmetic: pictures, julian day numbers, DOS dates.
+//
+// Dates are month, day and full year (1996, not 96) or a julian day number
+// (1 January 2000 = 2451545; 0 means no date). Times are hour, minute, second
+// or seconds since midnight. Pictures are runs of one repeated letter: an
+// upper-case field letter gives a fixed-width field of the run's length, the
+// lower-case letter the value at its natural width, any other character is
+// copied. All functions are pure: "today" is passed in by the caller (the host
+// clock is read in platform/wall_clock.h).
+#pragma once
+
+#include <cstdint>
+
+#include "support/pstring.h"
+
+namespace torvik {
+
+struct Date {
+  std::uint16_t month = 1;
+  std::uint16_t day = 1;
+  std::uint16_t year = 1;
+  friend bool operator==(const Date&, const Date&) = default;
+};
+
+struct TimeOfDay {
+  std::uint8_t hour = 0;
+  std::uint8_t minute = 0;
+  std::uint8_t second = 0;
+  friend bool operator==(const TimeOfDay&, const TimeOfDay&) = default;
+};
+
+// The twelve English month names, 1 to 12.
+const char* MonthName(unsigned month) noexcept;
+
+// Date letters Y M D N y m d n; time letters H M S R A h m s r a.
+PString FormatDate(std::uint16_t month, std::uint16_t day, std::uint16_t year, const PString& picture) noexcept;
+PString FormatTime(std::uint8_t hour, std::uint8_t minute, std::uint8_t second, const PString& picture) noexcept;
+
+// The floating-point formulas of the classic almanac; Gregorian from 15 Oct 1582.
+std::int32_t JulianDay(std::uint16_t month, std::uint16_t day, std::uint16_t year) noexcept;
+Date CalendarDate(std::int32_t julian) noexcept;
+PString DateToStr(std::int32_t julian, const PString& picture) noexcept;  // "" for 0
+
+std::int32_t TimeToSeconds(std::uint8_t hour, std::uint8_t minute, std::uint8_t second) noexcept;
+TimeOfDay SecondsToTime(std::int32_t seconds) noexcept;  // whole days dropped
+PString TimeToStr(std::int32_t seconds, const PString& picture) noexcept;
+
+// Up to three numbers read from text (day; month and day; month, day, year as
+// written), with `today` filling what is missing.
+Date ParseDate(const PString& text, const Date& today) noexcept;
+// ((year - 80) * 512) + month * 32 + day, 16-bit, year counted from 1900.
+std::uint16_t PackDosDate(std::uint16_t month, std::uint16_t day, std::uint16_t year1900) noexcept;
+// PackDosDate of ParseDate, in the low 16 bits.
+std::uint32_t DosDateFromText(const PString& text, const Date& today) noexcept;
+
+}  // namespace torvik
