@@ -49,6 +49,14 @@ inline constexpr std::uint8_t kFormat8N1 = 0x03;
 
 // The rate in bit/s of a FOSSIL rate code (bits 7-5 of the parameter byte).
 std::uint32_t RateOfCode(std::uint8_t params) noexcept;
+// The parameter byte that FossilSetLine passes: params' rate code, format 8N1.
+std::uint8_t LineParamsOf(std::uint8_t params) noexcept;
+
+// The information word of a successful activation: the FOSSIL revision the
+// host driver follows (high byte) and its highest function number (low byte).
+inline constexpr std::uint8_t kFossilRevision = 5;
+inline constexpr std::uint8_t kHighestFossilFunction = 0x0A;
+inline constexpr std::uint16_t kFossilInfoWord = (kFossilRevision << 8) | kHighestFossilFunction;
 
 class FossilDriver {
  public:
@@ -58,6 +66,11 @@ class FossilDriver {
   virtual bool Activate(std::uint16_t port, std::uint16_t& info) = 0;
   virtual void Deactivate(std::uint16_t port) = 0;          // 05h
   virtual std::uint16_t SetRate(std::uint16_t port, std::uint32_t bitsPerSecond) = 0;  // 00h, 8N1; gives status
+  // 00h in its FOSSIL form: the parameter byte as it passes to the driver
+  // (rate code and format). Drivers that only know rates take its rate.
+  virtual std::uint16_t SetLine(std::uint16_t port, std::uint8_t params) {
+    return SetRate(port, RateOfCode(params));
+  }
   virtual std::uint16_t Status(std::uint16_t port) = 0;     // 03h
   // 01h: the byte joins the transmit buffer. Called only when Status shows room.
   virtual void Transmit(std::uint16_t port, std::uint8_t byte) = 0;
