@@ -25,7 +25,7 @@ class PString {
 
   constexpr PString() noexcept = default;
   PString(std::string_view text) noexcept { assign(text); }  // NOLINT: implicit on purpose
-  PString(const char* text) noexcept { assign(std::string_view(text)); }  // NOLINT
+  PString(const char* text) noexcept { if (text != nullptr) assign(std::string_view(text)); }  // NOLINT
 
   std::size_t size() const noexcept { return length_; }
   bool empty() const noexcept { return length_ == 0; }
@@ -44,7 +44,8 @@ class PString {
   void clear() noexcept { length_ = 0; }
   void assign(std::string_view text) noexcept {
     length_ = static_cast<std::uint8_t>(text.size() < kMaxLength ? text.size() : kMaxLength);
-    if (length_ != 0) std::memcpy(bytes_, text.data(), length_);
+    // memmove: the text may be a part of this very string.
+    if (length_ != 0) std::memmove(bytes_, text.data(), length_);
   }
   // Appends, cutting at 255. Returns false when something was cut.
   bool push_back(char c) noexcept {
@@ -55,7 +56,7 @@ class PString {
   bool append(std::string_view text) noexcept {
     std::size_t room = kMaxLength - length_;
     std::size_t n = text.size() < room ? text.size() : room;
-    if (n != 0) std::memcpy(bytes_ + length_, text.data(), n);
+    if (n != 0) std::memmove(bytes_ + length_, text.data(), n);
     length_ = static_cast<std::uint8_t>(length_ + n);
     return n == text.size();
   }
@@ -83,7 +84,7 @@ using Cursor = unsigned;
 // --- numbers and text
 std::uint32_t StrToLong(const PString& s) noexcept;             // leading decimal digits, mod 2^32
 PString LongToStr(std::uint32_t n) noexcept;                    // unsigned decimal
-PString HexStr(std::uint32_t n, unsigned width) noexcept;       // exactly width upper-case digits
+PString HexStr(std::uint32_t n, unsigned width) noexcept;       // exactly width upper-case digits (cut at 255)
 
 // --- the NUL-terminated form of the user record's text fields
 // Reads up to the first NUL, at most 255 bytes and never more than `room`.
@@ -111,8 +112,9 @@ PString RestFrom(const PString& s, Cursor& pos) noexcept;
 // --- in place
 void AppendStr(PString& dest, const PString& src) noexcept;
 void ReplaceChar(PString& s, char oldChar, char newChar) noexcept;
-// Writes src over dest from 1-based position p; dest never shrinks. A p more
-// than one past dest's end fills the gap with blanks.
+// Writes src over dest from 1-based position p (0 reads as 1); dest never
+// shrinks, and nothing lands past 255. A p more than one past dest's end fills
+// the gap with blanks.
 void OverwriteAt(PString& dest, const PString& src, unsigned p) noexcept;
 
 }  // namespace torvik
