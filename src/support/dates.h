@@ -37,12 +37,14 @@ PString FormatDate(std::uint16_t month, std::uint16_t day, std::uint16_t year, c
 PString FormatTime(std::uint8_t hour, std::uint8_t minute, std::uint8_t second, const PString& picture) noexcept;
 
 // The floating-point formulas of the classic almanac; Gregorian from 15 Oct 1582.
+// Exact both ways for every date from the year 1 on; year 0 gives a number
+// that stands for nothing (and is not reported).
 std::int32_t JulianDay(std::uint16_t month, std::uint16_t day, std::uint16_t year) noexcept;
 Date CalendarDate(std::int32_t julian) noexcept;
 PString DateToStr(std::int32_t julian, const PString& picture) noexcept;  // "" for 0
 
 std::int32_t TimeToSeconds(std::uint8_t hour, std::uint8_t minute, std::uint8_t second) noexcept;
-TimeOfDay SecondsToTime(std::int32_t seconds) noexcept;  // whole days dropped
+TimeOfDay SecondsToTime(std::int32_t seconds) noexcept;  // whole days dropped; -1 is 23:59:59
 PString TimeToStr(std::int32_t seconds, const PString& picture) noexcept;
 
 // Up to three numbers read from text (day; month and day; month, day, year as
@@ -50,7 +52,8 @@ PString TimeToStr(std::int32_t seconds, const PString& picture) noexcept;
 Date ParseDate(const PString& text, const Date& today) noexcept;
 // ((year - 80) * 512) + month * 32 + day, 16-bit, year counted from 1900.
 std::uint16_t PackDosDate(std::uint16_t month, std::uint16_t day, std::uint16_t year1900) noexcept;
-// PackDosDate of ParseDate, in the low 16 bits.
+// PackDosDate of ParseDate, in the low 16 bits. A four-digit year counts from
+// 1900, a two-digit year below 80 is 20xx: 12/31/96 and 12/31/1996 are the same.
 std::uint32_t DosDateFromText(const PString& text, const Date& today) noexcept;
 
 }  // namespace torvik
