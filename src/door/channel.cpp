@@ -1,0 +1,106 @@
+#include "door/channel.h"
+
+#include <algorithm>
+
+#include "door/timer.h"
+#include "platform/console.h"
+
+namespace torvik {
+namespace {
+
+constexpr std::size_t kFirstAllowedChar = 32;  // control codes 0-31 are never typed into a line
+
+}  // namespace
+
+Channel::Channel(DoorServices& services) : services_(services) {
+  for (std::size_t code = kFirstAllowedChar; code < AllowedChars.size(); ++code) AllowedChars.set(code);
+}
+
+Channel::~Channel() { Channel::Done(); }
+
+void Channel::Done() { ClearIdleHooks(); }
+
+bool Channel::KeyAvailable() {
+  RunIdleHooks();
+  return false;
+}
+
+std::uint8_t Channel::ReadKey() {
+  while (!KeyAvailable()) services_.waiter.Idle();
+  return 0;
+}
+
+void Channel::ClearScreen() { RunIdleHooks(); }
+
+void Channel::SetColour(std::uint8_t a) {
+  RunIdleHooks();
+  Attr = a;
+}
+
+void Channel::WriteRaw(const PString& s) {
+  RunIdleHooks();
+  for (std::size_t i = 0; i < s.size(); ++i) WriteChar(s.byte(i));
+}
+
+void Channel::WriteRawLine(const PString& s) {
+  RunIdleHooks();
+  for (std::size_t i = 0; i < s.size(); ++i) WriteChar(s.byte(i));
+  WriteChar(kCarriageReturn);
+  WriteChar(kLineFeed);
+}
+
+void Channel::WriteCodedChar(std::uint8_t b) {
+  if (CodeState == kCodeAfterLeadIn) {
+    // The state is back to text before SetColour runs the hooks, so a hook
+    // that ends the run leaves no half-read colour code behind.
+    CodeState = kCodeReadingText;
+    SetColour(b);
+  } else if (b == kColourCode) {
+    CodeState = kCodeAfterLeadIn;
+  } else {
+    WriteChar(b);
+  }
+}
+
+void Channel::WriteCoded(const PString& s) {
+  RunIdleHooks();
+  for (std::size_t i = 0; i < s.size(); ++i) WriteCodedChar(s.byte(i));
+}
+
+void Channel::WriteCodedLine(const PString& s) {
+  WriteCoded(s);
+  WriteChar(kCarriageReturn);
+  WriteChar(kLineFeed);
+}
+
+void Channel::Wait(double seconds) {
+  Timer timer;
+  StartTimer(timer, seconds, services_.clock);
+  for (;;) {
+    RunIdleHooks();
+    if (TimerExpired(timer, services_.clock)) break;
+    services_.waiter.Idle();
+  }
+}
+
+void Channel::AddIdleHook(IdleHook hook) { idleHooks_.push_back(hook); }
+
+void Channel::RemoveIdleHook(IdleHook hook) {
+  idleHooks_.erase(std::remove(idleHooks_.begin(), idleHooks_.end(), hook), idleHooks_.end());
+}
+
+void Channel::ClearIdleHooks() {
+  idleHooks_.clear();
+  idleHooks_.shrink_to_fit();
+}
+
+void Channel::RunIdleHooks() {
+  // Indexed and re-checked on every step: a hook that ends the run may free
+  // the list (through Done) before it throws.
+  for (std::size_t i = 0; i < idleHooks_.size(); ++i) {
+    IdleHook hook = idleHooks_[i];
+    hook();
+  }
+}
+
+}  // namespace torvik

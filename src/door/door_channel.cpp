@@ -1,0 +1,47 @@
+#include "door/door_channel.h"
+
+namespace torvik {
+
+DoorChannel::DoorChannel(DoorServices& services) : Channel(services), Local(services), Remote(services) {}
+
+DoorChannel::~DoorChannel() { DoorChannel::Done(); }
+
+bool DoorChannel::Init(std::uint16_t port, bool keepLine, std::uint32_t lineRate, std::uint8_t emulation) {
+  return Remote.Init(port, keepLine, lineRate, emulation);
+}
+
+void DoorChannel::Done() {
+  Channel::Done();
+  Local.Done();
+  Remote.Done();
+}
+
+bool DoorChannel::KeyAvailable() {
+  Channel::KeyAvailable();
+  return Local.KeyAvailable() || Remote.KeyAvailable();
+}
+
+std::uint8_t DoorChannel::ReadKey() {
+  Channel::ReadKey();
+  if (Local.KeyAvailable()) return Local.ReadKey();
+  return Remote.ReadKey();
+}
+
+void DoorChannel::ClearScreen() {
+  Channel::ClearScreen();
+  Local.ClearScreen();
+  Remote.ClearScreen();
+}
+
+void DoorChannel::SetColour(std::uint8_t a) {
+  Channel::SetColour(a);
+  Local.SetColour(a);
+  Remote.SetColour(a);
+}
+
+void DoorChannel::WriteChar(std::uint8_t ch) {
+  Local.WriteChar(ch);
+  Remote.WriteChar(ch);
+}
+
+}  // namespace torvik

@@ -1,0 +1,39 @@
+// door_channel.h - the channel to both sides at once: the local console and
+// the caller.
+//
+// Every operation on the door channel runs its own part first (its own hooks,
+// its own Attr and CodeState), then Local's, then Remote's. Keys come from
+// whichever side has one, the local keyboard first. Local and Remote keep
+// their own fields and hook lists for one-sided output; the door channel's
+// hooks never run for an operation called on Local or Remote alone.
+#pragma once
+
+#include <cstdint>
+
+#include "door/channel.h"
+#include "door/console_channel.h"
+#include "door/fossil_channel.h"
+
+namespace torvik {
+
+class DoorChannel : public Channel {
+ public:
+  explicit DoorChannel(DoorServices& services);
+  ~DoorChannel() override;
+
+  // Remote's Init with the same four values; false when the driver does not answer.
+  bool Init(std::uint16_t port, bool keepLine, std::uint32_t lineRate, std::uint8_t emulation);
+  // Its own hooks freed, then Local's, then Remote's (drained and released).
+  void Done() override;
+
+  bool KeyAvailable() override;
+  std::uint8_t ReadKey() override;
+  void ClearScreen() override;
+  void SetColour(std::uint8_t a) override;
+  void WriteChar(std::uint8_t ch) override;
+
+  ConsoleChannel Local;
+  FossilChannel Remote;
+};
+
+}  // namespace torvik

@@ -1,0 +1,80 @@
+#include "door/fossil_channel.h"
+
+#include "door/ansi_encoder.h"
+#include "door/avatar_encoder.h"
+
+namespace torvik {
+namespace {
+
+constexpr int kRateCodeShift = 5;
+constexpr int kRateCodes = 8;
+
+}  // namespace
+
+std::uint8_t LineParamsForRate(std::uint32_t bitsPerSecond) noexcept {
+  if (bitsPerSecond == 0) return 0;
+  for (int code = 0; code < kRateCodes; ++code) {
+    auto params = static_cast<std::uint8_t>(code << kRateCodeShift);
+    if (RateOfCode(params) == bitsPerSecond) return static_cast<std::uint8_t>(params | kFormat8N1);
+  }
+  return 0;
+}
+
+FossilChannel::~FossilChannel() { FossilChannel::Done(); }
+
+bool FossilChannel::Init(std::uint16_t port, bool keepLine, std::uint32_t lineRate, std::uint8_t emulation) {
+  Port = port;
+  LineRate = lineRate;
+  LineParams = LineParamsForRate(lineRate);
+  Emulation = emulation;
+  if (Port == kNoRemotePort) return true;
+  if (!FossilOpen(Port)) return false;
+  opened_ = true;
+  if (!keepLine && LineRate != 0) FossilSetRate(Port, LineRate);
+  return true;
+}
+
+void FossilChannel::Done() {
+  Channel::Done();
+  if (!opened_) return;
+  opened_ = false;
+  FossilDrainOutput(Port);
+  FossilClose(Port);
+}
+
+bool FossilChannel::KeyAvailable() {
+  Channel::KeyAvailable();
+  if (Port == kNoRemotePort) return false;
+  return (FossilStatus(Port) & kStatusDataReady) != 0;
+}
+
+std::uint8_t FossilChannel::ReadKey() {
+  Channel::ReadKey();
+  return FossilReceive(Port);
+}
+
+void FossilChannel::ClearScreen() {
+  Channel::ClearScreen();
+  // Sent byte by byte: ClearScreen has already run the hooks once.
+  if (Emulation == kEmulationAnsi) {
+    for (char c : AnsiClearScreen()) WriteChar(static_cast<std::uint8_t>(c));
+  } else if (Emulation == kEmulationAvatar) {
+    WriteChar(static_cast<std::uint8_t>(kAvatarClearScreen));
+  }
+}
+
+void FossilChannel::SetColour(std::uint8_t a) {
+  if (Emulation == kEmulationAnsi) {
+    WriteRaw(AnsiColourSequence(Attr, a));
+  } else if (Emulation == kEmulationAvatar) {
+    WriteRaw(AvatarColourSequence(Attr, a));
+  }
+  Channel::SetColour(a);
+}
+
+void FossilChannel::WriteChar(std::uint8_t ch) {
+  if (Port == kNoRemotePort) return;
+  FossilSend(Port, ch);
+}
+
+}  // namespace torvik

@@ -1,0 +1,56 @@
+// fossil_channel.h - the channel to the caller over the FOSSIL serial layer.
+//
+// Colours and screen clearing become ANSI or AVATAR sequences, or nothing, by
+// the caller's terminal emulation. Port 255 (kNoRemotePort) is no line at all:
+// every operation that would touch the port does nothing (except the DTR
+// characters of SendModemString, which reach the driver as asked).
+#pragma once
+
+#include <cstdint>
+
+#include "door/channel.h"
+#include "platform/fossil.h"
+
+namespace torvik {
+
+// Emulation values of the caller's terminal; any other value acts as plain.
+inline constexpr std::uint8_t kEmulationPlain = 0;
+inline constexpr std::uint8_t kEmulationAnsi = 1;
+inline constexpr std::uint8_t kEmulationAvatar = 2;
+
+// The FOSSIL set-line byte for a rate in bit/s: its rate code in bits 7-5 and
+// 8N1 below, or 0 when the rate has no FOSSIL rate code.
+std::uint8_t LineParamsForRate(std::uint32_t bitsPerSecond) noexcept;
+
+class FossilChannel : public Channel {
+ public:
+  explicit FossilChannel(DoorServices& services) : Channel(services) {}
+  ~FossilChannel() override;
+
+  // Opens the port (unless it is 255) and, unless keepLine, sets the line to
+  // lineRate bit/s 8N1 (a rate of 0 leaves it as it is). False when the
+  // driver does not answer; the creator reports that and ends.
+  bool Init(std::uint16_t port, bool keepLine, std::uint32_t lineRate, std::uint8_t emulation);
+  // The hooks freed, then the output drained and the port released.
+  void Done() override;
+
+  bool KeyAvailable() override;  // the hooks, then: received data ready
+  std::uint8_t ReadKey() override;
+  void ClearScreen() override;   // ESC "[2J" (ANSI), 0x0C (AVATAR) or nothing
+  void SetColour(std::uint8_t a) override;
+  void WriteChar(std::uint8_t ch) override;  // FossilSend, once there is room
+
+  // Sends a modem command string: "|" CR, "~" one second, "`" half a second,
+  // "^" DTR up, "v" DTR down; every other character goes to the line.
+  void SendModemString(const PString& s);
+
+  std::uint16_t Port = kNoRemotePort;
+  std::uint8_t LineParams = 0;   // FOSSIL set-line form of LineRate (rate code bits)
+  std::uint32_t LineRate = 0;    // bit/s
+  std::uint8_t Emulation = kEmulationPlain;
+
+ private:
+  bool opened_ = false;
+};
+
+}  // namespace torvik

@@ -1,0 +1,46 @@
+#include "door/timer.h"
+
+#include <cmath>
+#include <limits>
+
+namespace torvik {
+namespace {
+
+std::int32_t Clamp32(long long ticks) {
+  constexpr long long kLowest = std::numeric_limits<std::int32_t>::min();
+  constexpr long long kHighest = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(ticks < kLowest ? kLowest : (ticks > kHighest ? kHighest : ticks));
+}
+
+// Reads the clock once, moving the deadline back a day when the count has
+// passed midnight since the last reading.
+std::int32_t ReadTimer(Timer& t, Clock& clock) {
+  std::int32_t now = clock.Now();
+  if (now < t.LastTick) t.Deadline = Clamp32(static_cast<long long>(t.Deadline) - kMidnightCorrection);
+  t.LastTick = now;
+  return now;
+}
+
+}  // namespace
+
+void StartTimer(Timer& t, double seconds, Clock& clock) {
+  std::int32_t now = clock.Now();
+  double ticks = std::round(seconds * kTicksPerSecond);  // halves away from zero
+  if (!std::isfinite(ticks)) ticks = ticks > 0 ? std::numeric_limits<std::int32_t>::max() : 0;
+  if (ticks > std::numeric_limits<std::int32_t>::max()) ticks = std::numeric_limits<std::int32_t>::max();
+  if (ticks < std::numeric_limits<std::int32_t>::min()) ticks = std::numeric_limits<std::int32_t>::min();
+  t.LastTick = now;
+  t.Deadline = Clamp32(static_cast<long long>(now) + static_cast<long long>(ticks));
+}
+
+bool TimerExpired(Timer& t, Clock& clock) {
+  std::int32_t now = ReadTimer(t, clock);
+  return now >= t.Deadline;
+}
+
+double SecondsLeft(Timer& t, Clock& clock) {
+  std::int32_t now = ReadTimer(t, clock);
+  return static_cast<double>(static_cast<long long>(t.Deadline) - now) / kTicksPerSecond;
+}
+
+}  // namespace torvik

@@ -1,0 +1,178 @@
+#include "fakes/scripted_driver.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace torvik {
+namespace {
+
+// The driver's information word: revision 5, highest function 0Ah.
+constexpr std::uint16_t kScriptedInfoWord = 0x050A;
+
+std::string Printable(std::string_view bytes) {
+  std::string text;
+  for (char c : bytes) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte == '\r') {
+      text += "\\r";
+    } else if (byte == '\n') {
+      text += "\\n";
+    } else if (byte == 0x1B) {
+      text += "\\e";
+    } else if (byte == '\\' || byte == '"') {
+      text += '\\';
+      text += c;
+    } else if (byte < 0x20 || byte >= 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      text += hex;
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+void ScriptedDriver::ReceiveAt(std::uint16_t port, std::int32_t at, std::string_view bytes) {
+  PortLine& line = Line(port);
+  // Keep the queue in arrival order: a byte never overtakes one queued before it.
+  if (!line.incoming.empty()) at = std::max(at, line.incoming.back().due);
+  for (char c : bytes) line.incoming.push_back(Incoming{at, static_cast<std::uint8_t>(c)});
+}
+
+void ScriptedDriver::AnswerAfter(std::uint16_t port, std::string trigger, std::string reply,
+                                 std::int32_t delayTicks) {
+  Line(port).answers.push_back(Answer{std::move(trigger), std::move(reply), delayTicks});
+}
+
+std::string ScriptedDriver::SentText(std::uint16_t port) { return Line(port).sent; }
+
+std::size_t ScriptedDriver::PendingInput(std::uint16_t port) { return Line(port).incoming.size(); }
+
+std::string ScriptedDriver::EventsText(std::uint16_t port) {
+  std::string text;
+  const std::vector<Event>& events = Line(port).events;
+  for (std::size_t i = 0; i < events.size();) {
+    const Event& e = events[i];
+    std::string line;
+    if (e.kind == EventKind::kSend) {
+      std::string run;
+      std::size_t j = i;
+      while (j < events.size() && events[j].kind == EventKind::kSend && events[j].tick == e.tick) {
+        run.push_back(static_cast<char>(events[j].value));
+        ++j;
+      }
+      line = "sent \"" + Printable(run) + "\"";
+      i = j;
+    } else {
+      switch (e.kind) {
+        case EventKind::kOpen: line = "open"; break;
+        case EventKind::kClose: line = "close"; break;
+        case EventKind::kRate: line = "rate " + std::to_string(e.value); break;
+        case EventKind::kDtrUp: line = "DTR+"; break;
+        case EventKind::kDtrDown: line = "DTR-"; break;
+        case EventKind::kPurgeOutput: line = "purge-out"; break;
+        case EventKind::kPurgeInput: line = "purge-in"; break;
+        case EventKind::kSend: break;
+      }
+      ++i;
+    }
+    text += line + " @" + std::to_string(e.tick) + "\n";
+  }
+  return text;
+}
+
+bool ScriptedDriver::CarrierNow(PortLine& line) {
+  if (line.carrierDropTick >= 0 && clock_.Now() >= line.carrierDropTick) {
+    line.carrier = false;
+    line.carrierDropTick = -1;
+  }
+  return line.carrier;
+}
+
+bool ScriptedDriver::InputDue(const PortLine& line) const {
+  return !line.incoming.empty() && line.incoming.front().due <= clock_.Now();
+}
+
+bool ScriptedDriver::Activate(std::uint16_t port, std::uint16_t& info) {
+  if (!answers_) return false;
+  PortLine& line = Line(port);
+  line.open = true;
+  Log(line, EventKind::kOpen);
+  info = kScriptedInfoWord;
+  return true;
+}
+
+void ScriptedDriver::Deactivate(std::uint16_t port) {
+  PortLine& line = Line(port);
+  line.open = false;
+  Log(line, EventKind::kClose);
+}
+
+std::uint16_t ScriptedDriver::SetRate(std::uint16_t port, std::uint32_t bitsPerSecond) {
+  PortLine& line = Line(port);
+  line.rate = bitsPerSecond;
+  Log(line, EventKind::kRate, bitsPerSecond);
+  return Status(port);
+}
+
+std::uint16_t ScriptedDriver::Status(std::uint16_t port) {
+  PortLine& line = Line(port);
+  ++line.statusCalls;
+  std::uint16_t status = kStatusAlwaysSet;
+  if (CarrierNow(line)) status |= kStatusCarrier;
+  if (InputDue(line)) status |= kStatusDataReady;
+  if (line.heldAwaits == 0) status |= kStatusRoom | kStatusOutputEmpty;
+  return status;
+}
+
+void ScriptedDriver::Transmit(std::uint16_t port, std::uint8_t byte) {
+  PortLine& line = Line(port);
+  line.sent.push_back(static_cast<char>(byte));
+  Log(line, EventKind::kSend, byte);
+  for (auto answer = line.answers.begin(); answer != line.answers.end(); ++answer) {
+    const std::string& trigger = answer->trigger;
+    if (line.sent.size() >= trigger.size() &&
+        line.sent.compare(line.sent.size() - trigger.size(), trigger.size(), trigger) == 0) {
+      Answer fired = *answer;
+      line.answers.erase(answer);
+      ReceiveAt(port, clock_.Now() + fired.delay, fired.reply);
+      break;
+    }
+  }
+}
+
+std::uint8_t ScriptedDriver::Receive(std::uint16_t port) {
+  PortLine& line = Line(port);
+  // A real driver would sleep until the byte is due; here the clock jumps there.
+  if (line.incoming.empty()) return 0;
+  Incoming next = line.incoming.front();
+  line.incoming.pop_front();
+  if (next.due > clock_.Now()) clock_.Set(next.due);
+  return next.byte;
+}
+
+void ScriptedDriver::SetDtr(std::uint16_t port, bool raise) {
+  PortLine& line = Line(port);
+  line.dtr = raise;
+  Log(line, raise ? EventKind::kDtrUp : EventKind::kDtrDown);
+}
+
+void ScriptedDriver::PurgeOutput(std::uint16_t port) { Log(Line(port), EventKind::kPurgeOutput); }
+
+void ScriptedDriver::PurgeInput(std::uint16_t port) {
+  PortLine& line = Line(port);
+  // Only what has already arrived is discarded; bytes still due come later.
+  while (InputDue(line)) line.incoming.pop_front();
+  Log(line, EventKind::kPurgeInput);
+}
+
+void ScriptedDriver::AwaitOutput(std::uint16_t port) {
+  PortLine& line = Line(port);
+  clock_.Advance(1);
+  if (line.heldAwaits > 0) --line.heldAwaits;
+}
+
+}  // namespace torvik

@@ -1,0 +1,114 @@
+// scripted_driver.h - a FOSSIL driver for tests: scripted lines on a manual clock.
+//
+// Every port is a line with a queue of bytes to receive (the caller's keys, the
+// modem's answers), each byte due at a tick; a carrier flag that may drop at a
+// tick; output that can be held back for a number of AwaitOutput calls; and an
+// event log of everything the line saw, stamped with the clock's tick: open,
+// close, rate, bytes sent, DTR, purges. Waiting (AwaitOutput) moves the manual
+// clock on one tick, as the tick waiter does, so nothing sleeps.
+//
+// A port that was never opened answers like any other (tests of port 255 see
+// what the door asks of it); Activate fails only when told so.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/fossil.h"
+
+namespace torvik {
+
+class ScriptedDriver final : public FossilDriver {
+ public:
+  enum class EventKind { kOpen, kClose, kRate, kSend, kDtrUp, kDtrDown, kPurgeOutput, kPurgeInput };
+  struct Event {
+    EventKind kind;
+    std::int32_t tick;
+    std::uint32_t value = 0;  // the byte sent, or the rate
+    friend bool operator==(const Event&, const Event&) = default;
+  };
+
+  explicit ScriptedDriver(ManualClock& clock) : clock_(clock) {}
+
+  // --- the script
+  void SetAnswers(bool answers) { answers_ = answers; }   // false: Activate fails
+  // Bytes that arrive now (or at tick `at`), after those already queued.
+  void Receive(std::uint16_t port, std::string_view bytes) { ReceiveAt(port, clock_.Now(), bytes); }
+  void ReceiveAt(std::uint16_t port, std::int32_t at, std::string_view bytes);
+  void SetCarrier(std::uint16_t port, bool present) { Line(port).carrier = present; }
+  void DropCarrierAt(std::uint16_t port, std::int32_t at) { Line(port).carrierDropTick = at; }
+  // No room and no empty buffer until AwaitOutput has been called `awaits` times.
+  void HoldOutput(std::uint16_t port, int awaits) { Line(port).heldAwaits = awaits; }
+  // When the bytes sent on the port end with `trigger`, `reply` arrives
+  // `delayTicks` later (a modem answering a command). Each answer fires once.
+  void AnswerAfter(std::uint16_t port, std::string trigger, std::string reply, std::int32_t delayTicks);
+
+  // --- what the line saw
+  const std::vector<Event>& Events(std::uint16_t port) { return Line(port).events; }
+  std::string SentText(std::uint16_t port);  // every byte sent, in order
+  // One line per event, "open @0", "rate 9600 @0", "DTR- @3", "DTR+ @12",
+  // "purge-out @5", "purge-in @5", "close @5", and runs of bytes sent at one
+  // tick as `sent "ATH0\r" @40` (non-printing bytes as \r, \n, \e, \xNN).
+  std::string EventsText(std::uint16_t port);
+  void ClearEvents(std::uint16_t port) { Line(port).events.clear(); }
+  bool IsOpen(std::uint16_t port) { return Line(port).open; }
+  bool Dtr(std::uint16_t port) { return Line(port).dtr; }
+  std::uint32_t Rate(std::uint16_t port) { return Line(port).rate; }
+  std::size_t PendingInput(std::uint16_t port);  // bytes queued, due or not
+  int StatusCalls(std::uint16_t port) { return Line(port).statusCalls; }
+
+  // --- FossilDriver
+  bool Activate(std::uint16_t port, std::uint16_t& info) override;
+  void Deactivate(std::uint16_t port) override;
+  std::uint16_t SetRate(std::uint16_t port, std::uint32_t bitsPerSecond) override;
+  std::uint16_t Status(std::uint16_t port) override;
+  void Transmit(std::uint16_t port, std::uint8_t byte) override;
+  std::uint8_t Receive(std::uint16_t port) override;
+  void SetDtr(std::uint16_t port, bool raise) override;
+  void PurgeOutput(std::uint16_t port) override;
+  void PurgeInput(std::uint16_t port) override;
+  void AwaitOutput(std::uint16_t port) override;
+
+ private:
+  struct Incoming {
+    std::int32_t due;
+    std::uint8_t byte;
+  };
+  struct Answer {
+    std::string trigger;
+    std::string reply;
+    std::int32_t delay;
+  };
+  struct PortLine {
+    std::deque<Incoming> incoming;
+    bool carrier = true;
+    std::int32_t carrierDropTick = -1;  // < 0: never
+    bool open = false;
+    bool dtr = true;
+    std::uint32_t rate = 0;
+    int heldAwaits = 0;
+    int statusCalls = 0;
+    std::string sent;
+    std::vector<Answer> answers;
+    std::vector<Event> events;
+  };
+
+  PortLine& Line(std::uint16_t port) { return lines_[port]; }
+  bool CarrierNow(PortLine& line);
+  bool InputDue(const PortLine& line) const;
+  void Log(PortLine& line, EventKind kind, std::uint32_t value = 0) {
+    line.events.push_back(Event{kind, clock_.Now(), value});
+  }
+
+  ManualClock& clock_;
+  bool answers_ = true;
+  std::map<std::uint16_t, PortLine> lines_;
+};
+
+}  // namespace torvik
