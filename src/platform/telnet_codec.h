@@ -1,0 +1,98 @@
+// telnet_codec.h - the Telnet layer of a network serial line, without I/O.
+//
+// Bytes in, events out: Decode takes what the peer sent and gives the data
+// bytes, the answers that the negotiation calls for, and the subnegotiations;
+// the encoders append to a byte vector that the caller sends. The codec never
+// touches a socket.
+//
+// Options are negotiated after RFC 1143 (the Q method, without the queue
+// bits): the codec asks for its wanted options once, agrees to those it
+// supports, refuses all others, and never answers a request that confirms the
+// state already in force, so two peers cannot loop. Until the peer refuses
+// BINARY, data is taken as binary both ways; after a refusal the NVT rule
+// applies (CR goes out as CR NUL, and a NUL after a received CR is dropped).
+// IAC (0xFF) is doubled in data and in subnegotiation values, both ways.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <vector>
+
+namespace torvik::telnet {
+
+// Commands (RFC 854).
+inline constexpr std::uint8_t kIac = 255;
+inline constexpr std::uint8_t kDont = 254;
+inline constexpr std::uint8_t kDo = 253;
+inline constexpr std::uint8_t kWont = 252;
+inline constexpr std::uint8_t kWill = 251;
+inline constexpr std::uint8_t kSb = 250;
+inline constexpr std::uint8_t kSe = 240;
+
+// Options.
+inline constexpr std::uint8_t kBinary = 0;            // RFC 856
+inline constexpr std::uint8_t kEcho = 1;              // RFC 857
+inline constexpr std::uint8_t kSuppressGoAhead = 3;   // RFC 858
+inline constexpr std::uint8_t kComPortOption = 44;    // RFC 2217
+
+// NVT bytes that the non-binary rule of CR concerns.
+inline constexpr std::uint8_t kNul = 0;
+inline constexpr std::uint8_t kCr = 13;
+
+// Longest subnegotiation value kept; longer ones are dropped whole, so a
+// peer cannot make the codec grow without bound.
+inline constexpr std::size_t kMaxSubnegotiation = 64;
+
+struct Subnegotiation {
+  std::uint8_t option = 0;
+  std::vector<std::uint8_t> value;  // IAC IAC already undone
+};
+
+// What one Decode gives; Decode appends, so the caller clears between calls.
+struct Decoded {
+  std::vector<std::uint8_t> data;                // the peer's data bytes
+  std::vector<std::uint8_t> replies;             // negotiation answers to send
+  std::vector<Subnegotiation> subnegotiations;   // in the order received
+};
+
+class Codec {
+ public:
+  // local: options this end performs (answers DO with WILL); remote: options
+  // this end wants the peer to perform (answers WILL with DO).
+  Codec(std::initializer_list<std::uint8_t> local, std::initializer_list<std::uint8_t> remote);
+
+  // Appends WILL for every local option and DO for every remote one.
+  void Open(std::vector<std::uint8_t>& out);
+  void EncodeData(std::uint8_t byte, std::vector<std::uint8_t>& out);
+  static void EncodeSubnegotiation(std::uint8_t option, std::span<const std::uint8_t> value,
+                                   std::vector<std::uint8_t>& out);
+  void Decode(std::span<const std::uint8_t> in, Decoded& out);
+
+  bool LocalEnabled(std::uint8_t option) const { return local_[option] == State::kYes; }
+  bool RemoteEnabled(std::uint8_t option) const { return remote_[option] == State::kYes; }
+  // Neither agreed nor refused yet counts as not refused.
+  bool LocalRefused(std::uint8_t option) const { return local_[option] == State::kNo; }
+  bool RemoteRefused(std::uint8_t option) const { return remote_[option] == State::kNo; }
+
+ private:
+  enum class State : std::uint8_t { kNo, kYes, kWantYes };
+  enum class Parse : std::uint8_t { kData, kIac, kVerb, kSbOption, kSbValue, kSbIac };
+
+  void Negotiate(std::uint8_t verb, std::uint8_t option, std::vector<std::uint8_t>& replies);
+  void TakeData(std::uint8_t byte, Decoded& out);
+
+  State local_[256] = {};
+  State remote_[256] = {};
+  bool supportsLocal_[256] = {};
+  bool acceptsRemote_[256] = {};
+
+  Parse parse_ = Parse::kData;
+  std::uint8_t verb_ = 0;
+  bool lastDataWasCr_ = false;
+  bool sbOverflow_ = false;
+  Subnegotiation sb_;
+};
+
+}  // namespace torvik::telnet
