@@ -20,6 +20,16 @@ std::string HostPath(std::string_view dosName);
 // the DOS directory `dosDirectory` ("" for the current one) whose names match
 // the DOS wildcard pattern ("*", "?", over name and extension, case-insensitive),
 // in name order. Names are returned as they are on disk, without directory.
+//
+// The name and the extension of the pattern are matched apart, each split at
+// its first ".": "*" matches any run of characters, "?" one character, or
+// nothing where the name (or extension) has already ended, as under DOS. A
+// pattern without a dot matches names without an extension; "*.*" matches
+// every name. A directory that cannot be read gives no names.
 std::vector<std::string> FindFiles(std::string_view dosDirectory, std::string_view pattern);
+
+// True when two DOS names lead to one host file: the same host path, or, when
+// both exist, the same device and inode (a hard or symbolic link, a "." step).
+bool SameFile(std::string_view dosNameA, std::string_view dosNameB);
 
 }  // namespace torvik

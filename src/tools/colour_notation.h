@@ -1,0 +1,12 @@
+// colour_notation.h - the two characters of the screen-file text notation.
+//
+// In a .TXT source a colour code is written as its attribute number between
+// tildes ("~14~"); in a .SCR file it is the byte 0x01 and the attribute byte.
+#pragma once
+
+namespace torvik {
+
+inline constexpr char kColourCode = '\x01';  // announces an attribute byte
+inline constexpr char kNotationTilde = '~';  // opens and closes a colour number
+
+}  // namespace torvik

@@ -1,0 +1,47 @@
+// convert_files.h - the program body that txt2scr and scr2txt share.
+//
+// ConvertFiles takes the command line's parameters: exactly one, a DOS file
+// name or wildcard pattern. Without an extension the converter's search
+// extension is added. Every ordinary file that matches, in name order, is
+// converted line by line with the converter's transform into a file of the
+// same name with the output extension, in the directory of the argument, after
+// a progress line "FOUND ==> DIR\NAME.EXT". The run stops at the first file
+// that cannot be opened (read or written), and its output is not left behind.
+//
+// Two guards keep a run from destroying what it reads: a file whose output
+// name leads to the file itself (an argument such as "*.*") is not converted,
+// and neither is a file whose output would replace the output of an earlier
+// file of the same run (two long names cut to the same eight characters).
+// Each such file is named in one line and the run goes on.
+//
+// Messages go out through a sink that writes one line (the sink adds the line
+// end); the result is the program's exit code, 0 or 1.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/pstring.h"
+
+namespace torvik {
+
+inline constexpr int kConvertedAll = 0;
+inline constexpr int kConversionStopped = 1;
+
+struct Converter {
+  PString searchExtension;  // added to an argument without one
+  PString outputExtension;  // of every output file
+  PString (*transform)(const PString& line) noexcept;
+};
+
+using MessageSink = std::function<void(std::string_view line)>;
+
+int ConvertFiles(const std::vector<std::string>& parameters, const Converter& converter,
+                 const MessageSink& say);
+
+// Writes one message and CR LF to standard output, at once.
+void WriteStandardOutputLine(std::string_view line);
+
+}  // namespace torvik

@@ -1,0 +1,54 @@
+// line_reader.h - text lines as the board's text files hold them, read in
+// large blocks so that a big file costs few system calls.
+//
+// The line rules: a line ends at a CR, and a LF directly after that CR belongs
+// to the line end; a LF anywhere else is an ordinary byte of the line. A
+// Ctrl-Z ends the input, it and all after it ignored. The end of the input ends
+// the last line, with or without a line end, and an empty input has no lines.
+// A line longer than 255 bytes is cut at 255 and the rest of it skipped.
+//
+// The bytes come from a block source (a file, or a string in tests); the
+// reader never looks at the source again once it has reported the end.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+#include "support/pstring.h"
+
+namespace torvik {
+
+inline constexpr char kLineEndCr = '\r';
+inline constexpr char kLineEndLf = '\n';
+inline constexpr char kEndOfText = '\x1A';  // Ctrl-Z
+
+// Fills at most `room` bytes at `into`; returns the count, 0 at the end, or
+// a negative value when reading failed.
+using BlockSource = std::function<long(char* into, std::size_t room)>;
+
+class LineReader {
+ public:
+  static constexpr std::size_t kDefaultBlockSize = 64 * 1024;
+
+  explicit LineReader(BlockSource source, std::size_t blockSize = kDefaultBlockSize);
+
+  // The next line, without its line end; false when the input is used up or
+  // reading failed (Failed() tells which).
+  bool Next(PString& line);
+  bool Failed() const noexcept { return failed_; }
+
+ private:
+  bool Fill();  // false at the end of the input or on failure
+
+  BlockSource source_;
+  std::unique_ptr<char[]> block_;
+  std::size_t blockSize_;
+  std::size_t at_ = 0;
+  std::size_t filled_ = 0;
+  bool ended_ = false;      // Ctrl-Z seen, end of the source, or failure
+  bool failed_ = false;
+  bool skipLf_ = false;     // the last line ended at a CR: a LF right after it belongs to it
+};
+
+}  // namespace torvik

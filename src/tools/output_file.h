@@ -1,0 +1,46 @@
+// output_file.h - a file created for writing, its bytes gathered into large
+// blocks so that a big file costs few system calls.
+//
+// Create() replaces a file of that name. A write error is remembered and
+// reported by Finish(). A file that is not finished without error is removed
+// when the object goes, so that a failed conversion leaves no half-written
+// output behind (nor a file of that name from before: it was replaced). Only
+// an ordinary file is removed: a name that leads to a device stays.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace torvik {
+
+class OutputFile {
+ public:
+  static constexpr std::size_t kBlockSize = 64 * 1024;
+
+  OutputFile() = default;
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  bool Create(const std::string& hostPath);  // false when it cannot be created
+  void Write(std::string_view bytes);
+  // Writes what is gathered and closes; false when any write failed (the file
+  // is then removed).
+  bool Finish();
+
+ private:
+  bool WriteOut(const char* bytes, std::size_t count);
+  void Discard();
+  void Remove();
+
+  std::string path_;
+  int fd_ = -1;
+  std::unique_ptr<char[]> block_;
+  std::size_t filled_ = 0;
+  bool failed_ = false;
+  bool removable_ = false;
+};
+
+}  // namespace torvik

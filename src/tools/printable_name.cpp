@@ -1,0 +1,77 @@
+// printable_name.cpp - control bytes and broken UTF-8 kept off the terminal.
+#include "tools/printable_name.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace torvik {
+namespace {
+
+constexpr std::uint8_t kFirstPrintable = 0x20;
+constexpr std::uint8_t kDelete = 0x7F;
+constexpr std::uint8_t kFirstNonAscii = 0x80;
+constexpr std::uint32_t kLastC1Control = 0x9F;
+constexpr std::uint32_t kFirstSurrogate = 0xD800;
+constexpr std::uint32_t kLastSurrogate = 0xDFFF;
+constexpr std::uint32_t kLastCodePoint = 0x10FFFF;
+constexpr std::uint8_t kContinuationMask = 0xC0;
+constexpr std::uint8_t kContinuationMark = 0x80;
+constexpr std::uint8_t kContinuationBits = 0x3F;
+
+// Length of the UTF-8 sequence that `lead` opens, and the smallest code point
+// of that length (shorter forms are overlong); 0 when `lead` opens none.
+struct Lead {
+  std::size_t length;
+  std::uint32_t bits;
+  std::uint32_t smallest;
+};
+
+Lead ReadLead(std::uint8_t lead) noexcept {
+  if ((lead & 0xE0) == 0xC0) return {2, lead & 0x1Fu, 0x80};
+  if ((lead & 0xF0) == 0xE0) return {3, lead & 0x0Fu, 0x800};
+  if ((lead & 0xF8) == 0xF0) return {4, lead & 0x07u, 0x10000};
+  return {0, 0, 0};
+}
+
+// The length of the well-formed, showable UTF-8 sequence at `at`, or 0.
+std::size_t ShowableSequence(std::string_view text, std::size_t at) noexcept {
+  Lead lead = ReadLead(static_cast<std::uint8_t>(text[at]));
+  if (lead.length == 0 || text.size() - at < lead.length) return 0;
+  std::uint32_t codePoint = lead.bits;
+  for (std::size_t i = 1; i < lead.length; ++i) {
+    auto byte = static_cast<std::uint8_t>(text[at + i]);
+    if ((byte & kContinuationMask) != kContinuationMark) return 0;
+    codePoint = (codePoint << 6) | (byte & kContinuationBits);
+  }
+  if (codePoint < lead.smallest || codePoint > kLastCodePoint) return 0;
+  if (codePoint >= kFirstSurrogate && codePoint <= kLastSurrogate) return 0;
+  if (codePoint <= kLastC1Control) return 0;
+  return lead.length;
+}
+
+}  // namespace
+
+std::string PrintableName(std::string_view name) {
+  std::string shown;
+  shown.reserve(name.size());
+  std::size_t at = 0;
+  while (at < name.size()) {
+    auto byte = static_cast<std::uint8_t>(name[at]);
+    if (byte < kFirstNonAscii) {
+      shown += (byte < kFirstPrintable || byte == kDelete) ? kUnshowable : name[at];
+      ++at;
+      continue;
+    }
+    std::size_t length = ShowableSequence(name, at);
+    if (length == 0) {
+      shown += kUnshowable;
+      ++at;
+    } else {
+      shown.append(name.substr(at, length));
+      at += length;
+    }
+  }
+  return shown;
+}
+
+}  // namespace torvik

@@ -1,0 +1,13 @@
+// scr2txt_main.cpp - scr2txt: lists .SCR screen files back into .TXT sources
+// in the tilde notation.
+#include <string>
+#include <vector>
+
+#include "tools/convert_files.h"
+#include "tools/list_line.h"
+
+int main(int argc, char** argv) {
+  const torvik::Converter lister{".SCR", ".TXT", &torvik::ListLine};
+  std::vector<std::string> parameters(argv + 1, argv + argc);
+  return torvik::ConvertFiles(parameters, lister, &torvik::WriteStandardOutputLine);
+}

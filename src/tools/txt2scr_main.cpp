@@ -1,0 +1,13 @@
+// txt2scr_main.cpp - txt2scr: compiles .TXT sources in the tilde notation
+// into .SCR screen files.
+#include <string>
+#include <vector>
+
+#include "tools/compile_line.h"
+#include "tools/convert_files.h"
+
+int main(int argc, char** argv) {
+  const torvik::Converter compiler{".TXT", ".SCR", &torvik::CompileLine};
+  std::vector<std::string> parameters(argv + 1, argv + argc);
+  return torvik::ConvertFiles(parameters, compiler, &torvik::WriteStandardOutputLine);
+}
