@@ -1,0 +1,108 @@
+// number_lists.cpp - line rules of the translation, unwanted and toll lists.
+#include "verifier/number_lists.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/dos_files.h"
+#include "support/dates.h"
+#include "verifier/text_lines.h"
+
+namespace torvik {
+
+namespace {
+constexpr char kTab = '\t';
+constexpr char kBlank = ' ';
+constexpr char kComment = ';';
+constexpr unsigned kNumberColumns = 17;
+constexpr unsigned kNameColumns = 30;
+constexpr std::string_view kStampSeparator = "; ";
+constexpr std::string_view kDatePicture = "MM/DD ";
+constexpr std::string_view kTimePicture = "HH:MM:SS";
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr mode_t kNewListMode = 0666;  // narrowed by the umask
+
+PString ContentOf(const PString& line) {
+  Cursor pos = 1;
+  return NextField(line, kComment, pos);
+}
+}  // namespace
+
+void TranslateWithLine(const PString& content, PString& number) noexcept {
+  PString words = content;
+  ReplaceChar(words, kTab, kBlank);
+  Cursor pos = 1;
+  PString pattern = NextWord(words, kBlank, pos);
+  PString replacement = NextWord(words, kBlank, pos);
+  if (pattern.empty()) return;
+  std::string_view::size_type at = number.view().find(pattern.view());
+  if (at == std::string_view::npos) return;
+  PString result(number.view().substr(0, at));
+  result.append(replacement.view());
+  result.append(number.view().substr(at + pattern.size()));
+  number = result;
+}
+
+bool EntryMatches(const PString& content, const PString& number) noexcept {
+  PString entry = TrimChar(content, kBlank);
+  if (entry.empty()) return false;
+  return number.view().starts_with(entry.view());
+}
+
+bool ApplyTranslations(std::string_view dosPath, PString& number) {
+  TextLineReader file;
+  if (!file.Open(dosPath)) return false;
+  PString line;
+  while (file.ReadLine(line)) {
+    PString content = ContentOf(line);
+    if (content.empty()) continue;
+    TranslateWithLine(content, number);
+  }
+  return true;
+}
+
+ListScan ScanPrefixList(std::string_view dosPath, const PString& number) {
+  TextLineReader file;
+  if (!file.Open(dosPath)) return ListScan::kCannotOpen;
+  PString line;
+  while (file.ReadLine(line)) {
+    if (EntryMatches(ContentOf(line), number)) return ListScan::kMatch;
+  }
+  return ListScan::kNoMatch;
+}
+
+PString UnwantedLine(const PString& number, const PString& userName, std::int32_t julianDay,
+                     std::int32_t secondsOfDay) noexcept {
+  PString line = PadRight(number, kNumberColumns, kBlank);
+  line.append(kStampSeparator);
+  line.append(DateToStr(julianDay, PString(kDatePicture)).view());
+  line.append(TimeToStr(secondsOfDay, PString(kTimePicture)).view());
+  line.append(PadRight(userName, kNameColumns, kBlank).view());
+  return line;
+}
+
+bool AppendListLine(std::string_view dosPath, const PString& line) {
+  std::string path = HostPath(dosPath);
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kNewListMode);
+  if (fd < 0) return false;
+  std::string bytes(line.view());
+  bytes += kLineEnd;
+  std::size_t done = 0;
+  bool ok = true;
+  while (done < bytes.size()) {
+    ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      ok = false;
+      break;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace torvik

@@ -1,0 +1,48 @@
+// number_lists.h - the sysop's three number lists in TRK_DIR: translations
+// (TRNSLATE.CFG), unwanted numbers (UNWANTED.CFG) and toll prefixes (TOLL.CFG).
+//
+// Every list is a text file of lines; ";" starts a comment and a line with no
+// content before it is skipped. A translation line holds a pattern and a
+// replacement word (tabs count as blanks; a missing replacement deletes the
+// pattern); each line replaces the first occurrence of its pattern in the
+// number as the lines before it left it. An unwanted or toll entry is the
+// content trimmed of blanks (tabs belong to it) and matches every number that
+// begins with it, byte for byte; the first matching line decides.
+//
+// These calls touch only the files and report what they found; the messages
+// and log lines are the Verification's. Bytes from 0x80 up are compared as
+// they are.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "support/pstring.h"
+
+namespace torvik {
+
+// Applies one translation line's content (text before ";") to number.
+void TranslateWithLine(const PString& content, PString& number) noexcept;
+// Whether an unwanted or toll line's content makes number match.
+bool EntryMatches(const PString& content, const PString& number) noexcept;
+
+// Applies every line of the translation list; false when it cannot be opened.
+bool ApplyTranslations(std::string_view dosPath, PString& number);
+
+enum class ListScan {
+  kCannotOpen,
+  kNoMatch,
+  kMatch,
+};
+ListScan ScanPrefixList(std::string_view dosPath, const PString& number);
+
+// The line that AddToUnwanted appends, without its CR LF: the number in 17
+// columns, "; ", "MM/DD ", "HH:MM:SS" and the name in 30 columns (63 in all
+// when the number fits).
+PString UnwantedLine(const PString& number, const PString& userName, std::int32_t julianDay,
+                     std::int32_t secondsOfDay) noexcept;
+// Appends line and CR LF in one append-mode write, creating the file when
+// missing; false when it can neither be opened nor created.
+bool AppendListLine(std::string_view dosPath, const PString& line);
+
+}  // namespace torvik

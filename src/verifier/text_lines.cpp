@@ -1,0 +1,84 @@
+// text_lines.cpp - line reader over a POSIX descriptor with a small buffer.
+#include "verifier/text_lines.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/dos_files.h"
+
+namespace torvik {
+
+namespace {
+constexpr int kCtrlZ = 0x1A;  // DOS end-of-file mark in text files
+constexpr int kCr = 0x0D;
+constexpr int kLf = 0x0A;
+}  // namespace
+
+TextLineReader::~TextLineReader() { Close(); }
+
+bool TextLineReader::Open(std::string_view dosName) {
+  Close();
+  std::string path = HostPath(dosName);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  ended_ = false;
+  filled_ = next_ = 0;
+  return true;
+}
+
+void TextLineReader::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  ended_ = true;
+}
+
+int TextLineReader::NextByte() {
+  if (ended_) return -1;
+  if (next_ == filled_) {
+    ssize_t got;
+    do {
+      got = ::read(fd_, buffer_, sizeof buffer_);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+      ended_ = true;
+      return -1;
+    }
+    filled_ = static_cast<std::size_t>(got);
+    next_ = 0;
+  }
+  int byte = static_cast<unsigned char>(buffer_[next_++]);
+  if (byte == kCtrlZ) {
+    ended_ = true;
+    return -1;
+  }
+  return byte;
+}
+
+bool TextLineReader::ReadLine(PString& line) {
+  line.clear();
+  if (fd_ < 0) return false;
+  int byte = NextByte();
+  if (byte < 0) return false;
+  while (byte >= 0 && byte != kCr && byte != kLf) {
+    line.push_back(static_cast<char>(byte));  // past 255 the byte is dropped
+    byte = NextByte();
+  }
+  if (byte == kCr) {
+    // CR LF is one line end; a CR alone ends the line by itself.
+    int after = NextByte();
+    if (after >= 0 && after != kLf) --next_;  // the byte just read is still in the buffer
+  }
+  return true;
+}
+
+}  // namespace torvik

@@ -1,0 +1,44 @@
+// text_lines.h - reading the sysop's text files (configuration, number lists)
+// line by line, as the board's own tools write them.
+//
+// A line ends at CR LF, at a lone CR or at a lone LF, so files edited on DOS
+// and on Unix read alike. Only the first 255 bytes of a line count; the rest
+// of a longer line is skipped up to its end. A Ctrl-Z (0x1A) ends the file,
+// as it does for DOS text files; a last line without a line end still counts.
+// Bytes are passed on as they are: nothing is decoded or classified.
+//
+// The reader opens under a DOS name (platform/dos_files.h) and never writes.
+// A directory, or a name that cannot be opened, fails Open().
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "support/pstring.h"
+
+namespace torvik {
+
+class TextLineReader {
+ public:
+  TextLineReader() = default;
+  ~TextLineReader();
+  TextLineReader(const TextLineReader&) = delete;
+  TextLineReader& operator=(const TextLineReader&) = delete;
+
+  // False when the file cannot be opened for reading or is not a regular file.
+  bool Open(std::string_view dosName);
+  // The next line without its line end; false at the end of the file.
+  bool ReadLine(PString& line);
+  void Close();
+
+ private:
+  int NextByte();  // -1 at the end of the file (or at a Ctrl-Z, or on a read error)
+
+  int fd_ = -1;
+  bool ended_ = false;
+  std::size_t filled_ = 0;
+  std::size_t next_ = 0;
+  char buffer_[4096];
+};
+
+}  // namespace torvik

@@ -1,0 +1,67 @@
+// user_file.cpp - record-by-record scan of USER.BBS.
+#include "verifier/user_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/dos_files.h"
+#include "verifier/user_record.h"
+
+namespace torvik {
+
+namespace {
+// Records read per block: large files go by in few reads.
+constexpr std::size_t kRecordsPerBlock = 64;
+}  // namespace
+
+DuplicateResult FindDuplicatePhone(std::string_view dosPath, const PString& number) {
+  std::string path = HostPath(dosPath);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {DuplicateScan::kCannotOpen, {}};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return {DuplicateScan::kCannotOpen, {}};
+  }
+
+  // An empty number would match every record without a verified number.
+  if (number.empty()) {
+    ::close(fd);
+    return {};
+  }
+
+  std::vector<unsigned char> block(kRecordsPerBlock * UserRecord::kSize);
+  std::size_t held = 0;  // bytes in block, always less than one record between reads
+  DuplicateResult result;
+  for (;;) {
+    ssize_t got = ::read(fd, block.data() + held, block.size() - held);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;  // a read error ends the scan as the end of the file does
+    held += static_cast<std::size_t>(got);
+    std::size_t whole = held / UserRecord::kSize;
+    for (std::size_t i = 0; i < whole; ++i) {
+      const unsigned char* record = block.data() + i * UserRecord::kSize;
+      PString phone = AsciizToStr(record + UserRecord::kVerifiedPhoneOffset, UserRecord::kVerifiedPhoneWidth);
+      if (phone == number) {
+        result = {DuplicateScan::kFound,
+                  AsciizToStr(record + UserRecord::kUserNameOffset, UserRecord::kUserNameWidth)};
+        ::close(fd);
+        return result;
+      }
+    }
+    std::size_t used = whole * UserRecord::kSize;
+    std::copy(block.begin() + static_cast<std::ptrdiff_t>(used),
+              block.begin() + static_cast<std::ptrdiff_t>(held), block.begin());
+    held -= used;
+  }
+  ::close(fd);
+  return result;
+}
+
+}  // namespace torvik

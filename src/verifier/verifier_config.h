@@ -1,0 +1,89 @@
+// verifier_config.h - the verifier's settings: built-in defaults and the
+// reading of the configuration file (TORVIK.CFG) over them.
+//
+// Each setting is named after its key in the file. The file is read once, at
+// start-up, before any other file is opened; ReadConfig never writes to the
+// console itself: it reports what failed, and ConfigErrorMessage gives the
+// sysop's message for it. Reading stops at the first unknown key.
+//
+// Lines: tabs count as blanks, ";" starts a comment, blanks around the line
+// are trimmed, the first word is the key (case-insensitive), the rest the
+// value (its case and inner blanks kept). A flag key switches its flag on
+// whatever follows it; a number keeps the low bits of its leading digits; a
+// text is stored as it stands; a key given twice keeps its last value.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "support/dates.h"
+#include "support/pstring.h"
+
+namespace torvik {
+
+struct VerifierConfig {
+  // Flags.
+  bool CHECK_DUPES = false;     // refuse a number another user already verified
+  bool ADD_NONCONNECT = false;  // a call-back that never connects lists the number as unwanted
+  bool LOG_RESPONSE = false;    // log every modem response while dialing
+
+  // Numbers, each cut to its width.
+  std::uint16_t PASS_PRIV = 30;
+  std::uint8_t PASS_XPFLAG = 0;
+  std::uint8_t PASS_XPMINS = 0;
+  std::uint32_t PASS_XPDATE = 0;  // packed DOS date in the low 16 bits
+  std::uint16_t PASS_XPPRIV = 30;
+  std::uint16_t VERIFY_TIME = 60;  // seconds after the call-back connects
+  std::uint8_t PW_ATTEMPTS = 3;
+  std::uint8_t LD_ATTEMPTS = 1;
+  std::uint8_t LOCAL_ATTEMPTS = 3;
+  std::uint8_t DIAL_DELAY = 45;  // seconds per modem response line
+
+  // Texts. Directories are prefixes: names are appended to them as they stand.
+  PString DIAL_PREFIX = "ATDT";
+  PString DIAL_SUFFIX = "|";
+  PString DIAL_HANGUP = "v`^~+++~ATH0|";
+  PString LOCAL_AREA = "";  // must be set: exactly three characters
+  PString MAX_DIR = "\\MAX\\";
+  PString TRK_DIR = "\\MAX\\TORVIK\\";
+  PString LOGFILE = "TORVIK.LOG";
+  PString USERFILE = "USER.BBS";
+  PString DROPFILE = "LASTUSER.BBS";
+  PString ALREADY = "ALREADY.SCR";  // stored, shown by no stage
+  PString INTRO = "INTRO.SCR";
+  PString DUPE = "DUPE.SCR";
+  PString DENY = "DENY.SCR";
+  PString PASSCODE = "PASSCODE.SCR";
+  PString READY = "READY.SCR";
+  PString LOCAL = "LOCAL.SCR";  // stored, shown by no stage
+  PString LD = "LD.SCR";        // stored, shown by no stage
+  PString PASS = "PASS.SCR";
+  PString FAIL = "FAIL.SCR";
+  PString TRANSLATE = "TRNSLATE.CFG";
+  PString UNWANTED = "UNWANTED.CFG";
+  PString TOLL = "TOLL.CFG";
+
+  // Set by -C; looked for in the current directory unless it holds a path.
+  PString ConfigFileName = "TORVIK.CFG";
+};
+
+enum class ConfigStatus {
+  kRead,            // every line read, LOCAL_AREA set
+  kCannotOpen,      // the file is missing or unreadable
+  kInvalidToken,    // a key that is none of the 35; the key is in ConfigResult::token
+  kBadLocalArea,    // LOCAL_AREA empty or not three characters after the whole file
+};
+
+struct ConfigResult {
+  ConfigStatus status = ConfigStatus::kRead;
+  PString token;  // the unknown key, upper-cased
+};
+
+// Reads config.ConfigFileName over the values already in config. `today`
+// fills what a PASS_XPDATE text leaves out.
+ConfigResult ReadConfig(VerifierConfig& config, const Date& today);
+
+// The sysop's line for a failed read (without line end); "" for kRead.
+std::string ConfigErrorMessage(const ConfigResult& result, const PString& configFileName);
+
+}  // namespace torvik

@@ -1,0 +1,68 @@
+// The activity log's line format and its appending.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "support/dates.h"
+#include "temp_tree.h"
+#include "verifier/activity_log.h"
+
+namespace torvik {
+namespace {
+
+using testing::TempTree;
+
+// "+ DD NNN HH:MM:SS TRK  <text>" and CR LF.
+const std::string kStamp = R"(\+ [0-3][0-9] (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [0-2][0-9]:[0-5][0-9]:[0-5][0-9] TRK  )";
+
+TEST(ActivityLog, LineFormatToTheByte) {
+  EXPECT_EQ(FormatLogLine(JulianDay(3, 5, 1996), TimeToSeconds(9, 7, 3), "Accepted number."),
+            "+ 05 Mar 09:07:03 TRK  Accepted number.\r\n");
+  EXPECT_EQ(FormatLogLine(JulianDay(9, 30, 2026), TimeToSeconds(23, 59, 59), ""),
+            "+ 30 Sep 23:59:59 TRK  \r\n");
+  EXPECT_EQ(FormatLogLine(JulianDay(12, 1, 2026), 0, "Open TORVIK v1.0\xE1, A (Priv 10)"),
+            "+ 01 Dec 00:00:00 TRK  Open TORVIK v1.0\xE1, A (Priv 10)\r\n");
+}
+
+TEST(ActivityLog, CreatesThenAppendsCallsSeparatedByAnEmptyLine) {
+  TempTree tree;
+  std::string name = tree.Path("TORVIK.LOG");
+  {
+    ActivityLog log;
+    ASSERT_TRUE(log.Open(name));
+    log.Line("Open first");
+    log.Line("Carrier lost.");
+    log.Close("Close first");
+    EXPECT_FALSE(log.IsOpen());
+  }
+  {
+    ActivityLog log;
+    ASSERT_TRUE(log.Open(name));
+    log.Line("Open second");
+    log.Close("Close second");
+  }
+  const std::regex whole("^" + kStamp + "Open first\r\n" + kStamp + "Carrier lost\\.\r\n" + kStamp +
+                         "Close first\r\n\r\n" + kStamp + "Open second\r\n" + kStamp + "Close second\r\n\r\n$");
+  std::string text = tree.Read("TORVIK.LOG");
+  EXPECT_TRUE(std::regex_match(text, whole)) << text;
+}
+
+TEST(ActivityLog, KeepsWhatWasThereAndFailsWhereNothingCanBeCreated) {
+  TempTree tree;
+  tree.Write("old.log", "earlier\r\n");
+  ActivityLog log;
+  ASSERT_TRUE(log.Open(tree.Path("OLD.LOG")));  // found whatever its case
+  log.Line("x");
+  log.Close("y");
+  EXPECT_EQ(tree.Read("old.log").substr(0, 9), "earlier\r\n");
+
+  ActivityLog nowhere;
+  EXPECT_FALSE(nowhere.Open(tree.Path("nodir/TORVIK.LOG")));
+  EXPECT_FALSE(nowhere.Open(tree.MakeDirectory("adir")));
+  nowhere.Line("dropped");  // a log that never opened takes lines silently
+  nowhere.Close("dropped");
+}
+
+}  // namespace
+}  // namespace torvik
