@@ -14,7 +14,8 @@
 namespace torvik {
 
 inline constexpr char kEscape = 0x1B;
-// The longest sequence: ESC "[0;1;5;3f;4bm".
+// No sequence is longer (ESC "[" and five elements); the reset rules out
+// bold or blink after it, so in fact none exceeds 12.
 inline constexpr std::size_t kAnsiColourMaxLength = 14;
 
 // ESC "[2J": clear the screen.

@@ -64,12 +64,17 @@ void FossilChannel::ClearScreen() {
 }
 
 void FossilChannel::SetColour(std::uint8_t a) {
+  PString sequence;
   if (Emulation == kEmulationAnsi) {
-    WriteRaw(AnsiColourSequence(Attr, a));
+    sequence = AnsiColourSequence(Attr, a);
   } else if (Emulation == kEmulationAvatar) {
-    WriteRaw(AvatarColourSequence(Attr, a));
+    sequence = AvatarColourSequence(Attr, a);
   }
+  // The hooks run once, at the start, as for every output string; the
+  // sequence then goes out byte by byte rather than through WriteRaw, which
+  // would run them a second time.
   Channel::SetColour(a);
+  for (char c : sequence) WriteChar(static_cast<std::uint8_t>(c));
 }
 
 void FossilChannel::WriteChar(std::uint8_t ch) {

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door/door_channel.h"
+#include "door_fixture.h"
+
+namespace torvik {
+namespace {
+
+using DoorChannelTest = DoorTest;
+
+TEST_F(DoorChannelTest, InitOpensThePortAndSetsTheRateGiven) {
+  DoorChannel door(services);
+  ASSERT_TRUE(door.Init(kTestPort, false, 9600, kEmulationAnsi));
+  EXPECT_EQ(door.Remote.Port, kTestPort);
+  EXPECT_EQ(door.Remote.LineRate, 9600u);
+  EXPECT_EQ(door.Remote.LineParams, 0xE3);  // rate code 111, 8N1
+  EXPECT_EQ(door.Remote.Emulation, kEmulationAnsi);
+  EXPECT_EQ(driver.EventsText(kTestPort), "open @1000\nrate 9600 @1000\n");
+}
+
+TEST_F(DoorChannelTest, RatesWithoutARateCodeAreStillSet) {
+  const struct {
+    std::uint32_t rate;
+    std::uint8_t params;
+  } cases[] = {{300, 0x43}, {2400, 0xA3}, {38400, 0x23}, {57600, 0x00}, {115200, 0x00}};
+  std::uint16_t port = 0;
+  for (const auto& c : cases) {
+    FossilChannel remote(services);
+    ASSERT_TRUE(remote.Init(port, false, c.rate, kEmulationPlain));
+    EXPECT_EQ(remote.LineParams, c.params) << c.rate;
+    EXPECT_EQ(driver.Rate(port), c.rate);
+    ++port;
+  }
+}
+
+TEST_F(DoorChannelTest, KeepLineLeavesTheRateAlone) {
+  FossilChannel remote(services);
+  ASSERT_TRUE(remote.Init(kTestPort, true, 2400, kEmulationPlain));
+  EXPECT_EQ(driver.EventsText(kTestPort), "open @1000\n");
+}
+
+TEST_F(DoorChannelTest, DriverThatDoesNotAnswerFailsInitAndLeavesTheLineAlone) {
+  driver.SetAnswers(false);
+  {
+    DoorChannel door(services);
+    EXPECT_FALSE(door.Init(kTestPort, false, 2400, kEmulationAnsi));
+    door.Done();
+  }
+  EXPECT_EQ(driver.EventsText(kTestPort), "");
+}
+
+TEST_F(DoorChannelTest, DoneDrainsAndReleasesThePortOnce) {
+  DoorChannel door(services);
+  ASSERT_TRUE(door.Init(kTestPort, true, 0, kEmulationPlain));
+  CountingHook hook;
+  door.AddIdleHook(hook.hook());
+  door.Local.AddIdleHook(hook.hook());
+  door.Remote.AddIdleHook(hook.hook());
+  door.WriteChar('x');
+  driver.HoldOutput(kTestPort, 3);  // the line takes three waits to drain
+  door.Done();
+  door.Done();
+  EXPECT_EQ(driver.EventsText(kTestPort), "open @1000\nsent \"x\" @1000\npurge-out @1003\nclose @1003\n");
+  EXPECT_EQ(door.IdleHookCount() + door.Local.IdleHookCount() + door.Remote.IdleHookCount(), 0u);
+}
+
+TEST_F(DoorChannelTest, DestructorReleasesThePortWhenDoneHasNotRun) {
+  {
+    DoorChannel door(services);
+    ASSERT_TRUE(door.Init(kTestPort, true, 0, kEmulationPlain));
+  }
+  EXPECT_EQ(driver.EventsText(kTestPort), "open @1000\npurge-out @1000\nclose @1000\n");
+}
+
+TEST_F(DoorChannelTest, WithoutARemoteLineItIsTheConsoleAlone) {
+  DoorChannel door(services);
+  ASSERT_TRUE(door.Init(kNoRemotePort, false, 2400, kEmulationAnsi));
+  driver.Receive(kNoRemotePort, "r");
+  EXPECT_FALSE(door.KeyAvailable());
+  screen.PushKeys("k");
+  EXPECT_TRUE(door.KeyAvailable());
+  EXPECT_EQ(door.ReadKey(), 'k');
+  door.SetColour(0x0E);
+  door.WriteRaw("Hi");
+  door.ClearScreen();
+  door.WriteRawLine("ok");
+  door.Done();
+  EXPECT_EQ(Row(1, 3), "ok ");
+  EXPECT_EQ(screen.At(1, 1).attribute, 0x0E);
+  // Nothing of all that reached the driver for port 255.
+  EXPECT_EQ(driver.EventsText(kNoRemotePort), "");
+  EXPECT_EQ(driver.StatusCalls(kNoRemotePort), 0);
+}
+
+TEST_F(DoorChannelTest, OutputGoesToBothSidesLocalFirst) {
+  DoorChannel door(services);
+  ASSERT_TRUE(door.Init(kTestPort, true, 0, kEmulationAnsi));
+  door.SetColour(0x0A);
+  door.WriteCodedLine(PString(std::string_view("Hi\x01\x0F!", 5)));
+  EXPECT_EQ(Row(1, 3), "Hi!");
+  EXPECT_EQ(screen.At(1, 1).attribute, 0x0A);
+  EXPECT_EQ(screen.At(3, 1).attribute, 0x0F);
+  EXPECT_EQ(screen.CursorRow(), 2);
+  EXPECT_EQ(driver.SentText(kTestPort), "\x1b[1;32mHi\x1b[37m!\r\n");
+  EXPECT_EQ(door.Attr, 0x0F);
+  EXPECT_EQ(door.Local.Attr, 0x0F);
+  EXPECT_EQ(door.Remote.Attr, 0x0F);
+}
+
+TEST_F(DoorChannelTest, OneSidedOutputKeepsItsOwnAttributeAndCodeState) {
+  DoorChannel door(services);
+  ASSERT_TRUE(door.Init(kTestPort, true, 0, kEmulationAnsi));
+  door.Local.WriteCoded(PString(std::string_view("dial\x01", 5)));
+  door.WriteCoded("A");
+  door.Local.WriteCoded(PString(std::string_view("\x0C" "!", 2)));
+  EXPECT_EQ(driver.SentText(kTestPort), "A");
+  EXPECT_EQ(door.Attr, 0x00);
+  EXPECT_EQ(door.Local.Attr, 0x0C);
+  EXPECT_EQ(door.Remote.Attr, 0x00);
+  EXPECT_EQ(screen.At(6, 1), (Cell{'!', 0x0C}));
+}
+
+TEST_F(DoorChannelTest, LocalKeyComesFirst) {
+  DoorChannel door(services);
+  ASSERT_TRUE(door.Init(kTestPort, true, 0, kEmulationPlain));
+  driver.Receive(kTestPort, "R");
+  screen.PushKeys("L");
+  EXPECT_EQ(door.ReadKey(), 'L');
+  EXPECT_EQ(door.ReadKey(), 'R');
+  EXPECT_EQ(waiter.Idles(), 0);
+}
+
+TEST_F(DoorChannelTest, ReadKeyWaitsTickByTickRunningTheHooksOnEveryPoll) {
+  DoorChannel door(services);
+  ASSERT_TRUE(door.Init(kTestPort, true, 0, kEmulationPlain));
+  CountingHook hook;
+  door.AddIdleHook(hook.hook());
+  driver.ReceiveAt(kTestPort, 1005, "x");
+  EXPECT_EQ(door.ReadKey(), 'x');
+  EXPECT_EQ(clock.Now(), 1005);
+  EXPECT_EQ(waiter.Idles(), 5);
+  EXPECT_EQ(hook.runs, 6);
+}
+
+TEST_F(DoorChannelTest, ItsHooksRunOnlyForOperationsOnTheDoorChannel) {
+  DoorChannel door(services);
+  ASSERT_TRUE(door.Init(kTestPort, true, 0, kEmulationAnsi));
+  CountingHook own;
+  CountingHook local;
+  door.AddIdleHook(own.hook());
+  door.Local.AddIdleHook(local.hook());
+
+  door.Local.WriteRaw("a");
+  door.Remote.WriteRaw("b");
+  door.Remote.SetColour(0x07);
+  door.Local.ClearScreen();
+  door.Remote.SendModemString("AT|");
+  door.Remote.Wait(0.5);
+  EXPECT_EQ(own.runs, 0);
+  EXPECT_EQ(local.runs, 2);
+
+  door.WriteRaw("c");    // the door's own hooks once; Local's WriteChar runs none
+  door.KeyAvailable();   // the door's own, then Local's KeyAvailable runs Local's
+  door.SetColour(0x0E);  // the door's own, then Local's SetColour runs Local's
+  EXPECT_EQ(own.runs, 3);
+  EXPECT_EQ(local.runs, 4);
+}
+
+TEST_F(DoorChannelTest, RemoteWriteWaitsForRoomWithoutSpinning) {
+  FossilChannel remote(services);
+  ASSERT_TRUE(remote.Init(kTestPort, true, 0, kEmulationPlain));
+  driver.HoldOutput(kTestPort, 4);
+  remote.WriteChar('Q');
+  EXPECT_EQ(driver.EventsText(kTestPort), "open @1000\nsent \"Q\" @1004\n");
+}
+
+}  // namespace
+}  // namespace torvik

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door/door_channel.h"
+#include "door/fossil_channel.h"
+#include "door_fixture.h"
+
+namespace torvik {
+namespace {
+
+class ModemStringTest : public DoorTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(modem_.Init(kTestPort, true, 0, kEmulationAnsi));
+    driver.ClearEvents(kTestPort);
+  }
+  // What the line saw while the string ran, with ticks counted from its start.
+  std::string Send(std::string_view s) {
+    modem_.SendModemString(PString(s));
+    return driver.EventsText(kTestPort);
+  }
+
+  FossilChannel modem_{services};
+};
+
+TEST_F(ModemStringTest, EmptyStringRunsTheHooksAndSendsNothing) {
+  CountingHook hook;
+  modem_.AddIdleHook(hook.hook());
+  EXPECT_EQ(Send(""), "");
+  EXPECT_EQ(hook.runs, 1);
+}
+
+TEST_F(ModemStringTest, BarIsACarriageReturn) { EXPECT_EQ(Send("AT|"), "sent \"AT\\r\" @1000\n"); }
+
+TEST_F(ModemStringTest, LowerCaseVLowersDtrAndUpperCaseVIsSent) {
+  EXPECT_EQ(Send("ATv1|V"), "sent \"AT\" @1000\nDTR- @1000\nsent \"1\\rV\" @1000\n");
+}
+
+TEST_F(ModemStringTest, SixTildesWaitSixSeconds) {
+  CountingHook hook;
+  modem_.AddIdleHook(hook.hook());
+  EXPECT_EQ(Send("~~~~~~"), "");
+  EXPECT_EQ(clock.Now(), 1000 + 6 * 18);
+  EXPECT_EQ(hook.runs, 1 + 6 * 19);  // the string once, each wait once per tick and at its start
+}
+
+TEST_F(ModemStringTest, DefaultHangUpString) {
+  EXPECT_EQ(Send("v`^~+++~ATH0|"),
+            "DTR- @1000\n"
+            "DTR+ @1009\n"
+            "sent \"+++\" @1027\n"
+            "sent \"ATH0\\r\" @1045\n");
+  EXPECT_TRUE(driver.Dtr(kTestPort));
+}
+
+TEST_F(ModemStringTest, LineResetBeforeADial) {
+  EXPECT_EQ(Send("`v`^~~~"), "DTR- @1009\nDTR+ @1018\n");
+  EXPECT_EQ(clock.Now(), 1018 + 3 * 18);
+}
+
+TEST_F(ModemStringTest, WithoutALineOnlyTheDtrCharactersReachTheDriver) {
+  FossilChannel none(services);
+  ASSERT_TRUE(none.Init(kNoRemotePort, false, 2400, kEmulationAnsi));
+  none.SendModemString("ATv^DT555|");
+  EXPECT_EQ(driver.EventsText(kNoRemotePort), "DTR- @1000\nDTR+ @1000\n");
+}
+
+TEST_F(DoorTest, ModemStringThroughRemoteReachesTheLineOnly) {
+  DoorChannel door(services);
+  ASSERT_TRUE(door.Init(kTestPort, true, 0, kEmulationPlain));
+  CountingHook hook;
+  door.AddIdleHook(hook.hook());
+  door.Remote.SendModemString("ATDT5551234`|");
+  EXPECT_EQ(driver.SentText(kTestPort), "ATDT5551234\r");
+  EXPECT_EQ(Row(1), std::string(20, ' '));
+  EXPECT_EQ(hook.runs, 0);
+}
+
+}  // namespace
+}  // namespace torvik

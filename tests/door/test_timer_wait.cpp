@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include "door/console_channel.h"
+#include "door/timer.h"
+#include "door_fixture.h"
+
+namespace torvik {
+namespace {
+
+using WaitTest = DoorTest;
+
+TEST_F(WaitTest, WaitRunsTheHooksOnEveryTickUntilTheTimeHasPassed) {
+  const struct {
+    double seconds;
+    std::int32_t ticks;
+  } cases[] = {{0.0, 0}, {0.5, 9}, {1.0, 18}, {2.0, 36}, {-3.0, 0}};
+  for (const auto& c : cases) {
+    ConsoleChannel channel(services);
+    CountingHook hook;
+    channel.AddIdleHook(hook.hook());
+    std::int32_t start = clock.Now();
+    channel.Wait(c.seconds);
+    EXPECT_EQ(clock.Now() - start, c.ticks) << c.seconds;
+    EXPECT_EQ(hook.runs, c.ticks + 1) << c.seconds;  // at least once, then once a tick
+  }
+}
+
+TEST(TimerTest, DeadlineIsTakenToTheNearestTick) {
+  ManualClock clock(500);
+  Timer t;
+  StartTimer(t, 60, clock);
+  EXPECT_EQ(t.LastTick, 500);
+  EXPECT_EQ(t.Deadline, 500 + 1092);
+  EXPECT_NEAR(SecondsLeft(t, clock), 1092 / 18.2064699, 1e-9);
+  EXPECT_NEAR(SecondsLeft(t, clock), 59.98, 0.005);
+
+  StartTimer(t, 0.5, clock);  // 9.10 ticks
+  EXPECT_EQ(t.Deadline, 509);
+  StartTimer(t, 0.53, clock);  // 9.65 ticks
+  EXPECT_EQ(t.Deadline, 510);
+  // The caller's largest remaining time, 65,535 minutes, fits.
+  StartTimer(t, 65535.0 * 60, clock);
+  EXPECT_EQ(t.Deadline, 500 + 71589660);
+}
+
+TEST(TimerTest, ExpiresWhenTheTickCountReachesTheDeadline) {
+  ManualClock clock(100);
+  Timer t;
+  StartTimer(t, 1.0, clock);
+  clock.Advance(17);
+  EXPECT_FALSE(TimerExpired(t, clock));
+  EXPECT_GT(SecondsLeft(t, clock), 0.0);
+  clock.Advance(1);
+  EXPECT_TRUE(TimerExpired(t, clock));
+  EXPECT_DOUBLE_EQ(SecondsLeft(t, clock), 0.0);
+  clock.Advance(18);
+  EXPECT_NEAR(SecondsLeft(t, clock), -18 / 18.2064699, 1e-9);
+  EXPECT_EQ(t.LastTick, 136);
+
+  StartTimer(t, 0, clock);
+  EXPECT_TRUE(TimerExpired(t, clock));
+}
+
+TEST(TimerTest, TimerReadAfterMidnightExpiresOneTickLate) {
+  // 23:59:59 on the PC tick counter, which starts again at 0 at midnight.
+  const std::int32_t start = kTicksPerDay - 18;
+  ManualClock clock(start);
+  Timer t;
+  StartTimer(t, 10, clock);  // 182 ticks
+  clock.Set(100);            // after midnight: 118 ticks since the start
+  EXPECT_FALSE(TimerExpired(t, clock));
+  EXPECT_EQ(t.Deadline, start + 182 - kMidnightCorrection);
+  clock.Set(164);  // 182 ticks since the start
+  EXPECT_FALSE(TimerExpired(t, clock));
+  clock.Set(165);  // 10 seconds and one tick
+  EXPECT_TRUE(TimerExpired(t, clock));
+  // The day turns only once: later readings on the new day leave the deadline.
+  EXPECT_EQ(t.Deadline, 165);
+}
+
+TEST(TimerTest, DeadlineNearTheEndOfTheCountDoesNotOverflow) {
+  ManualClock clock(std::numeric_limits<std::int32_t>::max() - 10);
+  Timer t;
+  StartTimer(t, 3600, clock);
+  EXPECT_EQ(t.Deadline, std::numeric_limits<std::int32_t>::max());
+  EXPECT_FALSE(TimerExpired(t, clock));
+}
+
+}  // namespace
+}  // namespace torvik
