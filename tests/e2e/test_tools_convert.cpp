@@ -1,0 +1,267 @@
+// txt2scr and scr2txt as a sysop runs them: built programs, a temporary
+// directory, the progress lines and exit codes, and the bytes of every file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "e2e/test_tools_run.h"
+
+namespace torvik::tools_e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+// The absolute DOS spelling of a host directory: drive, backslashes.
+std::string DosSpelling(const std::string& hostPath) {
+  std::string dos = "C:" + hostPath;
+  for (char& c : dos) {
+    if (c == '/') c = '\\';
+  }
+  return dos;
+}
+
+class ConvertersTest : public ::testing::Test {
+ protected:
+  TempDirectory dir_;
+};
+
+TEST_F(ConvertersTest, AWrongParameterCountGivesTheUsageLine) {
+  dir_.Write("A.TXT", "a\r\n");
+  for (const char* program : {"txt2scr", "scr2txt"}) {
+    for (const auto& arguments : {std::vector<std::string>{}, std::vector<std::string>{"A", "B"}}) {
+      ToolRun run = RunTool(program, arguments, dir_.path());
+      EXPECT_EQ(run.output, "Invalid or missing parameters.\r\n") << program;
+      EXPECT_EQ(run.exitCode, 1) << program;
+    }
+  }
+  EXPECT_FALSE(dir_.Exists("A.SCR"));
+}
+
+TEST_F(ConvertersTest, CompilesTheNotationAndListsItBack) {
+  dir_.Write("DEMO.TXT",
+             "Hello ~14~World\r\n"
+             "a~~b\r\n"
+             "abc~\r\n"
+             "~\r\n"
+             "\r\n"
+             "x~12y~z\r\n"
+             "abc~14 more\r\n"
+             "last line without an end");
+  ToolRun compiled = RunTool("txt2scr", {"DEMO"}, dir_.path());
+  EXPECT_EQ(compiled.output, "DEMO.TXT ==> DEMO.SCR\r\n");
+  EXPECT_EQ(compiled.exitCode, 0);
+  const std::string screen =
+      "Hello \x01\x0E" "World\r\n"
+      "a~b\r\n"
+      "abc\r\n"
+      "\r\n"
+      "\r\n"
+      "x\x01\x0C" "z\r\n"
+      "abc\x01\x0E\r\n"
+      "last line without an end\r\n";
+  EXPECT_EQ(dir_.Read("DEMO.SCR"), screen);
+
+  fs::remove(dir_ / "DEMO.TXT");
+  ToolRun listed = RunTool("scr2txt", {"DEMO"}, dir_.path());
+  EXPECT_EQ(listed.output, "DEMO.SCR ==> DEMO.TXT\r\n");
+  EXPECT_EQ(listed.exitCode, 0);
+  EXPECT_EQ(dir_.Read("DEMO.TXT"),
+            "Hello ~14~World\r\n"
+            "a~b\r\n"
+            "abc\r\n"
+            "\r\n"
+            "\r\n"
+            "x~12~z\r\n"
+            "abc~14~\r\n"
+            "last line without an end\r\n");
+}
+
+TEST_F(ConvertersTest, ConvertsEveryMatchInNameOrderIntoTheArgumentsDirectory) {
+  dir_.Write("SCREENS/B.TXT", "~15~b\r\n");
+  dir_.Write("SCREENS/A.TXT", "~7~a\r\n");
+  dir_.Write("SCREENS/C.SCR", "not a source");
+  dir_.Write("SCREENS/.HIDDEN.TXT", "hidden");
+  fs::create_directories(dir_ / "SCREENS/DIR.TXT");
+  ToolRun run = RunTool("txt2scr", {"SCREENS\\*.TXT"}, dir_.path());
+  EXPECT_EQ(run.output, "A.TXT ==> SCREENS\\A.SCR\r\nB.TXT ==> SCREENS\\B.SCR\r\n");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(dir_.Read("SCREENS/A.SCR"), "\x01\x07" "a\r\n");
+  EXPECT_EQ(dir_.Read("SCREENS/B.SCR"), "\x01\x0F" "b\r\n");
+  EXPECT_FALSE(dir_.Exists("SCREENS/.HIDDEN.SCR"));
+}
+
+TEST_F(ConvertersTest, TakesADriveAndDirectoryFromAnotherDirectory) {
+  dir_.Write("SCREENS/A.TXT", "~14~A\r\n");
+  dir_.Write("ELSEWHERE/keep", "");
+  std::string screens = DosSpelling(dir_ / "SCREENS") + "\\";
+  ToolRun run = RunTool("txt2scr", {screens + "*.TXT"}, dir_ / "ELSEWHERE");
+  EXPECT_EQ(run.output, "A.TXT ==> " + screens + "A.SCR\r\n");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(dir_.Read("SCREENS/A.SCR"), "\x01\x0E" "A\r\n");
+  EXPECT_FALSE(dir_.Exists("ELSEWHERE/A.SCR"));
+}
+
+TEST_F(ConvertersTest, NamesFollowTheDosRules) {
+  dir_.Write("MY.DIR/ONE.SCR", "\x01\x0E" "1\r\n");
+  dir_.Write("MY.DIR/TWO.SCR", "2\r\n");
+  dir_.Write("MY.DIR/THREE.TXT", "not a screen\r\n");
+  ToolRun star = RunTool("scr2txt", {"MY.DIR\\*"}, dir_.path());
+  EXPECT_EQ(star.output, "ONE.SCR ==> MY.DIR\\ONE.TXT\r\nTWO.SCR ==> MY.DIR\\TWO.TXT\r\n");
+  EXPECT_EQ(dir_.Read("MY.DIR/ONE.TXT"), "~14~1\r\n");
+  EXPECT_EQ(dir_.Read("MY.DIR/THREE.TXT"), "not a screen\r\n");
+
+  dir_.Write("DEMO", "~1~no extension\r\n");
+  dir_.Write("DEMO.TXT", "~2~with one\r\n");
+  ToolRun dot = RunTool("txt2scr", {"DEMO."}, dir_.path());
+  EXPECT_EQ(dot.output, "DEMO ==> DEMO.SCR\r\n");
+  EXPECT_EQ(dir_.Read("DEMO.SCR"), "\x01\x01no extension\r\n");
+
+  dir_.Write("lower.txt", "~3~\r\n");
+  ToolRun caseless = RunTool("txt2scr", {"LOWER"}, dir_.path());
+  EXPECT_EQ(caseless.output, "lower.txt ==> lower.SCR\r\n");
+  EXPECT_EQ(dir_.Read("lower.SCR"), "\x01\x03\r\n");
+
+  // The argument is cut to a DOS name: 8 characters of name, 4 of extension.
+  dir_.Write("VERYLONG.TXT", "cut\r\n");
+  ToolRun cut = RunTool("txt2scr", {"VERYLONGNAME.TXTX"}, dir_.path());
+  EXPECT_EQ(cut.output, "VERYLONG.TXT ==> VERYLONG.SCR\r\n");
+}
+
+TEST_F(ConvertersTest, NoMatchIsNoOutputAndSuccess) {
+  ToolRun run = RunTool("txt2scr", {"NOTHERE"}, dir_.path());
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.exitCode, 0);
+  ToolRun inMissingDirectory = RunTool("scr2txt", {"MISSING\\*.*"}, dir_.path());
+  EXPECT_EQ(inMissingDirectory.output, "");
+  EXPECT_EQ(inMissingDirectory.exitCode, 0);
+}
+
+TEST_F(ConvertersTest, StopsAtAnOutputThatCannotBeOpened) {
+  dir_.Write("A.TXT", "a\r\n");
+  dir_.Write("B.TXT", "b\r\n");
+  dir_.Write("C.TXT", "c\r\n");
+  fs::create_directories(dir_ / "B.SCR");  // a directory cannot be created as a file
+  ToolRun run = RunTool("txt2scr", {"*"}, dir_.path());
+  EXPECT_EQ(run.output, "A.TXT ==> A.SCR\r\nB.TXT ==> B.SCR\r\nUnable to open B.SCR\r\n");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(dir_.Read("A.SCR"), "a\r\n");
+  EXPECT_FALSE(dir_.Exists("C.SCR"));
+}
+
+TEST_F(ConvertersTest, AFullDiskIsReportedAndStopsTheRun) {
+  dir_.Write("A.TXT", "a\r\n");
+  dir_.Write("B.TXT", "b\r\n");
+  fs::create_symlink("/dev/full", dir_ / "A.SCR");
+  ToolRun run = RunTool("txt2scr", {"*.TXT"}, dir_.path());
+  EXPECT_EQ(run.output, "A.TXT ==> A.SCR\r\nUnable to write A.SCR\r\n");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_FALSE(dir_.Exists("B.SCR"));
+  EXPECT_TRUE(fs::exists("/dev/full"));
+}
+
+TEST_F(ConvertersTest, NeverReplacesItsInputWithItsOutput) {
+  dir_.Write("A.SCR", "old \x01\x0E screen\r\n");
+  dir_.Write("A.TXT", "~7~new\r\n");
+  dir_.Write("B.SCR", "\x01\x0F" "kept\r\n");
+  ToolRun compiled = RunTool("txt2scr", {"*.*"}, dir_.path());
+  EXPECT_EQ(compiled.output,
+            "A.SCR skipped: output would replace its input.\r\n"
+            "A.TXT ==> A.SCR\r\n"
+            "B.SCR skipped: output would replace its input.\r\n");
+  EXPECT_EQ(compiled.exitCode, 0);
+  EXPECT_EQ(dir_.Read("A.SCR"), "\x01\x07new\r\n");
+  EXPECT_EQ(dir_.Read("B.SCR"), "\x01\x0F" "kept\r\n");
+
+  ToolRun listed = RunTool("scr2txt", {"b.*"}, dir_.path());
+  EXPECT_EQ(listed.output, "B.SCR ==> B.TXT\r\n");
+  ToolRun again = RunTool("scr2txt", {"B.*"}, dir_.path());
+  EXPECT_EQ(again.output, "B.SCR ==> B.TXT\r\nB.TXT skipped: output would replace its input.\r\n");
+  EXPECT_EQ(dir_.Read("B.TXT"), "~15~kept\r\n");
+}
+
+TEST_F(ConvertersTest, LongHostNamesAreCutButNeverOverwriteEachOther) {
+  dir_.Write("welcome_screen1.txt", "~1~one\r\n");
+  dir_.Write("welcome_screen2.txt", "~2~two\r\n");
+  ToolRun run = RunTool("txt2scr", {"*"}, dir_.path());
+  EXPECT_EQ(run.output,
+            "welcome_screen1.txt ==> welcome_.SCR\r\n"
+            "welcome_screen2.txt skipped: welcome_.SCR already holds an earlier file's output.\r\n");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(dir_.Read("welcome_.SCR"), "\x01\x01one\r\n");
+}
+
+TEST_F(ConvertersTest, NamesReachTheTerminalWithoutControlBytes) {
+  dir_.Write("\x1B[2J.txt", "x\r\n");
+  ToolRun run = RunTool("txt2scr", {"*"}, dir_.path());
+  EXPECT_EQ(run.output, "?[2J.txt ==> ?[2J.SCR\r\n");
+  EXPECT_EQ(dir_.Read("\x1B[2J.SCR"), "x\r\n");
+}
+
+TEST_F(ConvertersTest, ReadsLinesByTheBoardsRules) {
+  dir_.Write("LONG.TXT", std::string(300, 'x') + "\r\nnext\r\n");
+  dir_.Write("LFONLY.TXT", "one\ntwo\nthree\n");
+  dir_.Write("EOT.TXT", "kept\r\n\x1A" "ignored\r\n");
+  dir_.Write("EMPTY.TXT", "");
+  dir_.Write("BARE.TXT", "\x1A");
+  ToolRun run = RunTool("txt2scr", {"*"}, dir_.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output,
+            "BARE.TXT ==> BARE.SCR\r\nEMPTY.TXT ==> EMPTY.SCR\r\nEOT.TXT ==> EOT.SCR\r\n"
+            "LFONLY.TXT ==> LFONLY.SCR\r\nLONG.TXT ==> LONG.SCR\r\n");
+  EXPECT_EQ(dir_.Read("LONG.SCR"), std::string(255, 'x') + "\r\nnext\r\n");
+  EXPECT_EQ(dir_.Read("LFONLY.SCR"), "one\ntwo\nthree\n\r\n");
+  EXPECT_EQ(dir_.Read("EOT.SCR"), "kept\r\n");
+  EXPECT_EQ(dir_.Read("EMPTY.SCR"), "");
+  EXPECT_EQ(dir_.Read("BARE.SCR"), "");
+}
+
+TEST_F(ConvertersTest, ListsTheAttributeBytesThatAreLineRules) {
+  dir_.Write("CR.SCR", "A\x01\x0D" "B\r\n");
+  dir_.Write("EOT.SCR", "A\x01\x1A" "B\r\nmore\r\n");
+  dir_.Write("LF.SCR", "A\x01\x0A" "B\r\n");
+  dir_.Write("END.SCR", "text\x01");
+  ToolRun run = RunTool("scr2txt", {"*"}, dir_.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(dir_.Read("CR.TXT"), "A\x01\r\nB\r\n");
+  EXPECT_EQ(dir_.Read("EOT.TXT"), "A\x01\r\n");
+  EXPECT_EQ(dir_.Read("LF.TXT"), "A~10~B\r\n");
+  EXPECT_EQ(dir_.Read("END.TXT"), "text\x01\r\n");
+
+  // Nothing is lost: compiling the listing gives the screen line back.
+  fs::remove(dir_ / "END.SCR");
+  ToolRun back = RunTool("txt2scr", {"END"}, dir_.path());
+  EXPECT_EQ(back.output, "END.TXT ==> END.SCR\r\n");
+  EXPECT_EQ(dir_.Read("END.SCR"), "text\x01\r\n");
+}
+
+TEST_F(ConvertersTest, ListsAManyCodedLineCutAt255) {
+  std::string line;
+  std::string listing;
+  for (int i = 0; i < 60; ++i) {
+    line += "\x01\xC8";
+    listing += "~200~";
+  }
+  dir_.Write("MANY.SCR", line + "\r\n");
+  RunTool("scr2txt", {"MANY"}, dir_.path());
+  EXPECT_EQ(dir_.Read("MANY.TXT"), listing.substr(0, 255) + "\r\n");
+}
+
+TEST_F(ConvertersTest, StreamsAFileOfManyBlocks) {
+  std::string source;
+  std::string screen;
+  for (int i = 0; i < 40000; ++i) {
+    std::string n = std::to_string(i);
+    source += "line " + n + " ~14~yellow~~tilde\r\n";
+    screen += "line " + n + " \x01\x0E" "yellow~tilde\r\n";
+  }
+  dir_.Write("BIG.TXT", source);
+  ToolRun run = RunTool("txt2scr", {"BIG"}, dir_.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(dir_.Read("BIG.SCR"), screen);
+}
+
+}  // namespace
+}  // namespace torvik::tools_e2e
