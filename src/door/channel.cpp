@@ -83,7 +83,9 @@ void Channel::Wait(double seconds) {
   }
 }
 
-void Channel::AddIdleHook(IdleHook hook) { idleHooks_.push_back(hook); }
+void Channel::AddIdleHook(IdleHook hook) {
+  if (hook.proc != nullptr) idleHooks_.push_back(hook);
+}
 
 void Channel::RemoveIdleHook(IdleHook hook) {
   idleHooks_.erase(std::remove(idleHooks_.begin(), idleHooks_.end(), hook), idleHooks_.end());

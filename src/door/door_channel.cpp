@@ -4,7 +4,12 @@ namespace torvik {
 
 DoorChannel::DoorChannel(DoorServices& services) : Channel(services), Local(services), Remote(services) {}
 
-DoorChannel::~DoorChannel() { DoorChannel::Done(); }
+DoorChannel::~DoorChannel() {
+  try {
+    DoorChannel::Done();
+  } catch (...) {
+  }
+}
 
 bool DoorChannel::Init(std::uint16_t port, bool keepLine, std::uint32_t lineRate, std::uint8_t emulation) {
   return Remote.Init(port, keepLine, lineRate, emulation);

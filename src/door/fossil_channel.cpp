@@ -20,7 +20,14 @@ std::uint8_t LineParamsForRate(std::uint32_t bitsPerSecond) noexcept {
   return 0;
 }
 
-FossilChannel::~FossilChannel() { FossilChannel::Done(); }
+FossilChannel::~FossilChannel() {
+  // A destructor must not throw; a driver that fails while the line is
+  // released at the end of a run has nothing left to report to.
+  try {
+    FossilChannel::Done();
+  } catch (...) {
+  }
+}
 
 bool FossilChannel::Init(std::uint16_t port, bool keepLine, std::uint32_t lineRate, std::uint8_t emulation) {
   Port = port;

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "platform/fossil.h"
+#include "platform/poll_waiter.h"
+#include "platform/screen_model.h"
+
+namespace torvik {
+namespace {
+
+// Both ends of a pipe, closed at the end of the test.
+struct Pipe {
+  Pipe() { EXPECT_EQ(pipe(fds), 0); }
+  ~Pipe() {
+    close(fds[0]);
+    close(fds[1]);
+  }
+  void MakeReadable() { ASSERT_EQ(write(fds[1], "k", 1), 1); }
+  int readEnd() const { return fds[0]; }
+  int fds[2];
+};
+
+// The in-memory screen with a keyboard descriptor, as a real terminal has.
+class DescriptorConsole : public ScreenModel {
+ public:
+  explicit DescriptorConsole(int fd) : fd_(fd) {}
+  int KeyboardDescriptor() const override { return fd_; }
+  void Flush() override { ++flushes; }
+  int flushes = 0;
+
+ private:
+  int fd_;
+};
+
+// A clock standing still, with the time to its next tick set by the test.
+class StillClock : public Clock {
+ public:
+  std::int32_t Now() override { return now; }
+  int MillisecondsToNextTick() override { return toNextTick; }
+  std::int32_t now = 0;
+  int toNextTick = 1;
+};
+
+// A driver that only offers a descriptor to sleep on and counts what it is asked.
+class DescriptorDriver : public FossilDriver {
+ public:
+  explicit DescriptorDriver(int fd) : fd_(fd) {}
+  bool Activate(std::uint16_t, std::uint16_t&) override { return true; }
+  void Deactivate(std::uint16_t) override {}
+  std::uint16_t SetRate(std::uint16_t, std::uint32_t) override { return kIdleLineStatus; }
+  std::uint16_t Status(std::uint16_t) override { return kIdleLineStatus; }
+  void Transmit(std::uint16_t, std::uint8_t) override {}
+  std::uint8_t Receive(std::uint16_t) override { return 0; }
+  void SetDtr(std::uint16_t, bool) override {}
+  void PurgeOutput(std::uint16_t) override {}
+  void PurgeInput(std::uint16_t) override {}
+  void AwaitOutput(std::uint16_t) override {}
+  void AddPollDescriptors(std::vector<pollfd>& fds) override {
+    ++polls;
+    fds.push_back(pollfd{fd_, POLLIN, 0});
+  }
+  void FlushOutput() override { ++flushes; }
+  int polls = 0;
+  int flushes = 0;
+
+ private:
+  int fd_;
+};
+
+// A wait that would last a minute unless something wakes it.
+constexpr int kLongTick = 60000;
+
+TEST(PollWaiterTest, FlushesBothSidesAndWakesForAKey) {
+  Pipe keyboard;
+  Pipe line;
+  DescriptorConsole console(keyboard.readEnd());
+  DescriptorDriver driver(line.readEnd());
+  ScopedFossilDriver installed(&driver);
+  StillClock clock;
+  clock.toNextTick = kLongTick;
+  PollWaiter waiter(clock, console);
+
+  keyboard.MakeReadable();
+  waiter.Idle();
+  EXPECT_EQ(console.flushes, 1);
+  EXPECT_EQ(driver.flushes, 1);
+  EXPECT_EQ(driver.polls, 1);
+}
+
+TEST(PollWaiterTest, WakesForAByteFromTheLine) {
+  Pipe keyboard;
+  Pipe line;
+  DescriptorConsole console(keyboard.readEnd());
+  DescriptorDriver driver(line.readEnd());
+  ScopedFossilDriver installed(&driver);
+  StillClock clock;
+  clock.toNextTick = kLongTick;
+  PollWaiter waiter(clock, console);
+
+  line.MakeReadable();
+  waiter.Idle();
+  EXPECT_EQ(driver.polls, 1);
+}
+
+TEST(PollWaiterTest, SleepsUntilTheNextTickWithoutAnyDescriptor) {
+  ScreenModel console;  // no keyboard descriptor, no driver
+  StillClock clock;
+  PollWaiter waiter(clock, console);
+  waiter.Idle();
+  SUCCEED();
+}
+
+TEST(PollWaiterTest, DescriptorThatNeverSettlesIsLeftOutUntilTheNextTick) {
+  Pipe keyboard;
+  Pipe line;
+  DescriptorConsole console(keyboard.readEnd());
+  DescriptorDriver driver(line.readEnd());
+  ScopedFossilDriver installed(&driver);
+  StillClock clock;
+  PollWaiter waiter(clock, console);
+
+  keyboard.MakeReadable();  // never read: readable on every poll
+  for (int i = 0; i < 10; ++i) waiter.Idle();
+  EXPECT_EQ(driver.polls, 4);  // then it slept on the clock alone
+  EXPECT_EQ(driver.flushes, 10);
+
+  clock.now = 1;
+  waiter.Idle();
+  EXPECT_EQ(driver.polls, 5);
+}
+
+}  // namespace
+}  // namespace torvik
