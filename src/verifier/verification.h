@@ -1,0 +1,118 @@
+// verification.h - the verifier's one object: it carries a caller from the
+// board's start through the dialogue to the record handed back.
+//
+// A Verification is a DoorChannel: every stage writes to the caller and the
+// local console at once and reads keys from either side. Its life:
+//   Init()  reads the switches, the configuration and the drop file, opens the
+//           channels, installs the two idle hooks (carrier and time watch, then
+//           the status-line clock), starts the call timer and opens the log.
+//           A failure writes its line on the local console and throws RunEnded:
+//           nothing was logged and the drop file is untouched.
+//   Run()   walks the stages. A stage or hook that ends the run has written
+//           and logged its message when it throws RunEnded.
+//   Done()  runs once after a completed Init, whatever the end: the Close
+//           line, the channels shut down, the drop file written back whole.
+// Nothing here calls exit(); the program returns the exit code.
+//
+// Signals: the program's handlers only set a flag; both idle hooks ask for
+// it first on every run, so it is seen also while the carrier watch is out of
+// the list (hang-up and dialing). SIGHUP ends the run as a lost carrier;
+// SIGTERM and SIGINT end it with "Ended by signal ..." on the console and in
+// the log.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/door_channel.h"
+#include "door/door_services.h"
+#include "door/timer.h"
+#include "support/pstring.h"
+#include "verifier/activity_log.h"
+#include "verifier/command_line.h"
+#include "verifier/user_record.h"
+#include "verifier/verifier_config.h"
+
+namespace torvik {
+
+// "TORVIK v1.0" and the beta sign of code page 437.
+inline constexpr std::string_view VersionText = "TORVIK v1.0\xE1";
+inline constexpr std::string_view MakerText = "Copyright 2026 The TORVIK Project";
+
+// The banner line the program shows before anything else.
+std::string BannerText();
+
+class Verification : public DoorChannel {
+ public:
+  // Where the hooks learn of a signal that arrived: the signal number or 0.
+  using SignalSource = int (*)();
+
+  Verification(DoorServices& services, std::vector<std::string> arguments);
+  ~Verification() override;
+
+  void Init();
+  void Run();
+  void Done() override;
+  // After Done: false when the drop file could not be written (exit code 1).
+  bool DropFileWritten() const noexcept { return dropFileWritten_; }
+
+  void SetSignalSource(SignalSource source) noexcept { pendingSignal_ = source; }
+
+  // --- stages and prompts (each may end the run by throwing RunEnded)
+  void ShowTitle();
+  void CheckEligible();
+  void PressEnterTo(const PString& what);
+  void PressEnterOrEsc(const PString& what);
+
+  // --- number lists and user file, on the files named by the configuration
+  void TranslateNumber(PString& number);
+  bool IsUnwanted(const PString& number);
+  bool IsTollCall(const PString& number);
+  void AddToUnwanted(const PString& number);
+  bool FindDuplicatePhone(const PString& number);
+
+  // --- idle hooks
+  void WatchCarrierAndTime();
+  void ShowStatusClock();
+
+  void LogLine(std::string_view text);
+
+  // The completed names and paths, as the sysop would write them.
+  std::string DropFilePath() const;
+  std::string UserFilePath() const;
+  std::string ListPath(const PString& listName) const;
+
+  // --- fields
+  UserRecord User;
+  std::uint8_t Node = 0;
+  Timer CallTimer;
+  bool TollCall = false;
+  ActivityLog Log;
+  PString Number;
+  PString Code;
+
+  VerifierConfig Config;
+  PString StatusLine;
+  std::int32_t LastShownSeconds = 0;
+
+ private:
+  [[noreturn]] void EndRun();
+  [[noreturn]] void FailStart(std::string_view message);
+  void CheckSignals();
+  std::string LogText(std::string_view opening) const;  // the Open or Close line
+
+  std::vector<std::string> arguments_;
+  CommandLine line_;
+  SignalSource pendingSignal_ = nullptr;
+  bool initialized_ = false;
+  bool done_ = false;
+  bool dropFileWritten_ = true;
+};
+
+// Init, Run and Done as the program runs them: the exit code for the board
+// (0 when every stage ran, 1 on every other end).
+int RunVerification(Verification& verification);
+
+}  // namespace torvik

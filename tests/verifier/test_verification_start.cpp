@@ -1,0 +1,208 @@
+// The verifier's start, its first refusals and its end, run in-process.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+
+#include "board_fixture.h"
+#include "verifier/run_end.h"
+
+namespace torvik {
+namespace {
+
+using testing::BoardFixture;
+using testing::Caller;
+using testing::kLogStamp;
+using testing::RecordText;
+
+class VerificationStart : public BoardFixture {
+ protected:
+  // Runs as the program does, pressing Enter at the "return to system" prompt.
+  int RunWith(std::vector<std::string> args, bool pressEnter = true) {
+    if (pressEnter) screen.PushKeys("x\r");  // the stray key is ignored
+    Verification verification(services, Args(std::move(args)));
+    return RunVerification(verification);
+  }
+  void ExpectNoLog() { EXPECT_FALSE(tree.Exists("torvik.log")); }
+  void ExpectDropFileUntouched() { EXPECT_EQ(tree.Read("max/lastuser.bbs"), RecordText(dropRecord)); }
+};
+
+TEST_F(VerificationStart, LocalStartIsRefusedAndTheRecordHandedBack) {
+  EXPECT_EQ(RunWith({}), kExitRefused);
+  std::string shown = Screen();
+  EXPECT_NE(shown.find("TORVIK v1.0\xE1, Maximus-CBCS v3.00 Call Back Verifier\n"
+                       "Copyright 2026 The TORVIK Project\n"
+                       "\n"
+                       "Verification denied from a local console.\n"
+                       "\n"
+                       "Press ENTER to return to system ...\n"),
+            std::string::npos)
+      << shown;
+  const std::regex log("^" + kLogStamp + "Open TORVIK v1\\.0\xE1, Pat Caller \\(Priv 10\\)\r\n" + kLogStamp +
+                       "Denied verification: Local console\\.\r\n" + kLogStamp +
+                       "Close TORVIK v1\\.0\xE1, Pat Caller \\(Priv 10\\)\r\n\r\n$");
+  EXPECT_TRUE(std::regex_match(LogText(), log)) << LogText();
+  ExpectDropFileUntouched();  // written back, byte for byte the same
+  EXPECT_EQ(screen.KeysQueued(), 0u);
+}
+
+TEST_F(VerificationStart, AlreadyVerifiedIsRefusedFirstAtTheConsoleAndOnTheLine) {
+  WriteDropFile(Caller{.priv = 30});
+  EXPECT_EQ(RunWith({}), kExitRefused);
+  EXPECT_NE(Screen().find("You already have verified access."), std::string::npos);
+  EXPECT_EQ(Screen().find("local console"), std::string::npos);
+  EXPECT_NE(LogText().find("TRK  Denied verification: Already verified.\r\n"), std::string::npos);
+
+  driver.Receive(0, "\r");
+  EXPECT_EQ(RunWith({"-P1", "-B38400"}, false), kExitRefused);
+  EXPECT_NE(driver.SentText(0).find("You already have verified access.\r\n\r\nPress ENTER to return to system ... \r\n"),
+            std::string::npos)
+      << driver.SentText(0);
+}
+
+TEST_F(VerificationStart, PrivBelowThePassLevelGoesOnOverTheLine) {
+  WriteConfig("PASS_PRIV 11\r\n");
+  WriteDropFile(Caller{.priv = 10});
+  EXPECT_EQ(RunWith({"-P1", "-B38400"}, false), kExitCompleted);
+  EXPECT_EQ(driver.EventsText(0).rfind("open @", 0), 0u) << driver.EventsText(0);
+  EXPECT_EQ(driver.Rate(0), 38400u);
+  EXPECT_EQ(driver.SentText(0),
+            "TORVIK v1.0\xE1, Maximus-CBCS v3.00 Call Back Verifier\r\n"
+            "Copyright 2026 The TORVIK Project\r\n"
+            "\r\n");
+  EXPECT_FALSE(driver.IsOpen(0));  // released by Done
+  const std::regex log("^" + kLogStamp + "Open [^\r]*\r\n" + kLogStamp + "Close [^\r]*\r\n\r\n$");
+  EXPECT_TRUE(std::regex_match(LogText(), log)) << LogText();
+  ExpectDropFileUntouched();
+}
+
+TEST_F(VerificationStart, LineRateAndPortAsGiven) {
+  WriteConfig("PASS_PRIV 11\r\n");
+  EXPECT_EQ(RunWith({"-P2", "-B2400"}, false), kExitCompleted);
+  EXPECT_EQ(driver.Rate(1), 2400u);  // the rate given, not the low byte's 600
+  driver.ClearEvents(0);
+  EXPECT_EQ(RunWith({"-P1", "-B115200", "-S1"}, false), kExitCompleted);
+  EXPECT_EQ(driver.EventsText(0).find("rate"), std::string::npos);  // -S keeps the line as it is
+}
+
+TEST_F(VerificationStart, InvalidParameterComesBeforeAnyFile) {
+  std::filesystem::remove(tree.Path("torvik.cfg"));
+  screen.PushKeys("");
+  Verification verification(services, {"-P1", "-xyz"});
+  EXPECT_EQ(RunVerification(verification), kExitRefused);
+  EXPECT_EQ(Screen(), "Invalid parameter - -xyz\n" + std::string(24, '\n'));
+  ExpectNoLog();
+  ExpectDropFileUntouched();
+}
+
+TEST_F(VerificationStart, FailuresInConstructionLeaveNoTrace) {
+  struct StartCase {
+    std::string name;
+    std::function<void()> arrange;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::string cfg = "-C" + tree.Path("other.cfg");
+  const std::string upperCfg = UpperStr(PString(tree.Path("other.cfg"))).str();
+  const std::string dropPath = tree.Path("max/") + "LASTUSER.BBS";
+  const StartCase cases[] = {
+      {"missing config", [] {}, {cfg}, "Unable to open " + upperCfg},
+      {"bad token", [&] { tree.Write("other.cfg", "LOCAL_AREA 613\nFOO 1\n"); }, {cfg},
+       "Invalid token in " + upperCfg + " - FOO"},
+      {"no area", [&] { tree.Write("other.cfg", "; nothing\n"); }, {cfg},
+       "Invalid or missing LOCAL_AREA token in " + upperCfg + "."},
+      {"short drop file", [&] { tree.Write("max/lastuser.bbs", std::string(459, 'x')); }, {},
+       "Unable to read a whole user record from " + dropPath},
+      {"empty drop file", [&] { tree.Write("max/lastuser.bbs", ""); }, {},
+       "Unable to read a whole user record from " + dropPath},
+      {"drop file is a directory",
+       [&] {
+         std::filesystem::remove(tree.Path("max/lastuser.bbs"));
+         tree.MakeDirectory("max/lastuser.bbs");
+       },
+       {}, "Unable to open " + dropPath},
+      {"no driver", [&] { driver.SetAnswers(false); }, {"-P1", "-B9600"}, "Fossil driver not responding!"},
+      {"log cannot be created", [&] { WriteConfig("LOGFILE " + tree.Path("nodir/torvik.log") + "\n"); }, {},
+       "Unable to open or create " + tree.Path("nodir/torvik.log")},
+  };
+  for (const StartCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    std::string arranged = std::filesystem::is_regular_file(tree.Path("max/lastuser.bbs"))
+                               ? tree.Read("max/lastuser.bbs")
+                               : std::string("<dir>");
+    ScreenModel fresh;
+    DoorServices freshServices{fresh, clock, waiter};
+    std::vector<std::string> args = c.args;
+    if (args.empty() || args[0].rfind("-C", 0) != 0) args.insert(args.begin(), ConfigSwitch());
+    Verification verification(freshServices, args);
+    EXPECT_THROW(verification.Init(), RunEnded);
+    verification.Done();
+    EXPECT_EQ((fresh.RowText(1) + fresh.RowText(2)).substr(0, c.message.size()), c.message);
+    EXPECT_EQ(fresh.RowText(3), std::string(80, ' '));  // one line, nothing after it
+    EXPECT_FALSE(tree.Exists("torvik.log"));
+    std::string after = std::filesystem::is_regular_file(tree.Path("max/lastuser.bbs"))
+                            ? tree.Read("max/lastuser.bbs")
+                            : std::string("<dir>");
+    EXPECT_EQ(after, arranged);
+    EXPECT_FALSE(driver.IsOpen(0));
+    // Put the board back for the next case.
+    driver.SetAnswers(true);
+    std::filesystem::remove_all(tree.Path("max/lastuser.bbs"));
+    WriteConfig("");
+    WriteDropFile(Caller{});
+  }
+}
+
+TEST_F(VerificationStart, NodeDigitsNameTheFiles) {
+  WriteDropFile(Caller{.name = "Node One"}, "LASTUS01.BBS");
+  WriteConfig("DROPFILE lastuser\r\nLOGFILE " + tree.Path("trklog") + "\r\n");
+  EXPECT_EQ(RunWith({"-N1"}), kExitRefused);
+  EXPECT_TRUE(tree.Exists("trkl01.LOG"));
+  EXPECT_NE(tree.Read("trkl01.LOG").find("Open TORVIK v1.0\xE1, Node One (Priv 10)"), std::string::npos);
+
+  WriteConfig("");
+  EXPECT_EQ(RunWith({"-N0"}), kExitRefused);
+  EXPECT_NE(LogText().find("Pat Caller"), std::string::npos);
+}
+
+TEST_F(VerificationStart, DropFileThatCannotBeWrittenBackEndsWithItsMessage) {
+  screen.PushKeys("\r");
+  Verification verification(services, Args({}));
+  verification.Init();
+  std::filesystem::remove(tree.Path("max/lastuser.bbs"));
+  tree.MakeDirectory("max/lastuser.bbs");
+  EXPECT_THROW(verification.Run(), RunEnded);
+  verification.Done();
+  EXPECT_FALSE(verification.DropFileWritten());
+  EXPECT_NE(Screen().find("Unable to open " + tree.Path("max/") + "LASTUSER.BBS\n"), std::string::npos);
+}
+
+TEST_F(VerificationStart, DoneRunsOnceAndWritesTheRecordAsItStands) {
+  screen.PushKeys("\r");
+  {
+    Verification verification(services, Args({}));
+    verification.Init();
+    verification.User.SetVerifiedPhone("1-613-555-1234");
+    verification.Done();
+    verification.Done();
+    EXPECT_EQ(verification.Log.IsOpen(), false);
+  }
+  UserRecord expected = dropRecord;
+  expected.SetVerifiedPhone("1-613-555-1234");
+  EXPECT_EQ(tree.Read("max/lastuser.bbs"), RecordText(expected));
+  // One Close line, one empty line.
+  const std::regex log("^" + kLogStamp + "Open [^\r]*\r\n" + kLogStamp + "Close [^\r]*\r\n\r\n$");
+  EXPECT_TRUE(std::regex_match(LogText(), log)) << LogText();
+}
+
+TEST_F(VerificationStart, EmptyNameGivesTwoBlanksInTheOpenLine) {
+  WriteDropFile(Caller{.name = ""});
+  EXPECT_EQ(RunWith({}), kExitRefused);
+  EXPECT_NE(LogText().find("Open TORVIK v1.0\xE1,  (Priv 10)\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace torvik
