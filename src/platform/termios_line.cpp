@@ -49,12 +49,12 @@ speed_t TermiosSpeedOf(std::uint32_t bitsPerSecond) noexcept {
 std::unique_ptr<TermiosLine> TermiosLine::Open(const std::string& path, std::string& error) {
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
+    error = std::strerror(errno);
     return nullptr;
   }
   termios original{};
   if (tcgetattr(fd, &original) != 0) {
-    error = path + ": not a serial device (" + std::strerror(errno) + ")";
+    error = std::string("not a serial device (") + std::strerror(errno) + ")";
     ::close(fd);
     return nullptr;
   }
@@ -62,7 +62,7 @@ std::unique_ptr<TermiosLine> TermiosLine::Open(const std::string& path, std::str
   bool hasModemLines = true;
   if (ioctl(fd, TIOCMGET, &modemLines) != 0) {
     if (!IsNoModemLinesError(errno)) {
-      error = path + ": " + std::strerror(errno);
+      error = std::strerror(errno);
       ::close(fd);
       return nullptr;
     }
@@ -79,7 +79,7 @@ std::unique_ptr<TermiosLine> TermiosLine::Open(const std::string& path, std::str
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   if (tcsetattr(fd, TCSANOW, &raw) != 0) {
-    error = path + ": " + std::strerror(errno);
+    error = std::strerror(errno);
     ::close(fd);
     return nullptr;
   }

@@ -208,7 +208,7 @@ TEST_F(TermiosLineTest, ALineThatIsGoneLosesCarrierAndNeverHangs) {
 TEST(TermiosLineOpen, SaysWhyADeviceCannotBeOpened) {
   std::string error;
   EXPECT_EQ(TermiosLine::Open("/nonexistent/ttyS9", error), nullptr);
-  EXPECT_EQ(error, "/nonexistent/ttyS9: No such file or directory");
+  EXPECT_EQ(error, "No such file or directory");
   EXPECT_EQ(TermiosLine::Open("/dev/null", error), nullptr);
   EXPECT_NE(error.find("not a serial device"), std::string::npos) << error;
 }

@@ -1,0 +1,100 @@
+// line_driver.cpp - FOSSIL ports mapped onto termios devices and RFC 2217 ports.
+#include "platform/line_driver.h"
+
+#include <cstdlib>
+
+#include "platform/rfc2217_line.h"
+#include "platform/termios_line.h"
+
+namespace torvik {
+
+std::string LineVariableOf(std::uint16_t port) {
+  return kLineVariablePrefix + std::to_string(static_cast<unsigned>(port) + 1);
+}
+
+std::string LineNameOf(std::uint16_t port, const char* setting) {
+  if (setting != nullptr && *setting != '\0') return setting;
+  return kDefaultDevicePrefix + std::to_string(port);
+}
+
+bool LineDriver::Activate(std::uint16_t port, std::uint16_t& info) {
+  if (port == kNoRemotePort) {
+    lastError_ = "port 255 is no line";
+    return false;
+  }
+  if (lines_.count(port) == 0) {
+    const std::string variable = LineVariableOf(port);
+    const std::string name = LineNameOf(port, std::getenv(variable.c_str()));
+    std::string error;
+    std::unique_ptr<SerialLine> line;
+    if (!HasRfc2217Scheme(name)) {
+      line = TermiosLine::Open(name, error);
+    } else if (const auto address = ParseRfc2217Address(name)) {
+      line = Rfc2217Line::Connect(*address, kConnectTimeoutMs, error);
+    } else {
+      error = "not of the form rfc2217://HOST:PORT";
+    }
+    if (!line) {
+      lastError_ = variable + "=" + name + ": " + error;
+      return false;
+    }
+    lines_[port] = std::move(line);
+  }
+  info = kFossilInfoWord;
+  return true;
+}
+
+void LineDriver::Deactivate(std::uint16_t port) { lines_.erase(port); }
+
+SerialLine* LineDriver::LineOf(std::uint16_t port) {
+  const auto found = lines_.find(port);
+  return found != lines_.end() ? found->second.get() : nullptr;
+}
+
+std::uint16_t LineDriver::SetRate(std::uint16_t port, std::uint32_t bitsPerSecond) {
+  SerialLine* line = LineOf(port);
+  if (line == nullptr) return kIdleLineStatus;
+  line->SetRate(bitsPerSecond);
+  return line->Status();
+}
+
+std::uint16_t LineDriver::Status(std::uint16_t port) {
+  SerialLine* line = LineOf(port);
+  return line != nullptr ? line->Status() : kIdleLineStatus;
+}
+
+void LineDriver::Transmit(std::uint16_t port, std::uint8_t byte) {
+  if (SerialLine* line = LineOf(port)) line->Write(byte);
+}
+
+std::uint8_t LineDriver::Receive(std::uint16_t port) {
+  SerialLine* line = LineOf(port);
+  if (line == nullptr) return 0;
+  return line->Read().value_or(0);
+}
+
+void LineDriver::SetDtr(std::uint16_t port, bool raise) {
+  if (SerialLine* line = LineOf(port)) line->SetDtr(raise);
+}
+
+void LineDriver::PurgeOutput(std::uint16_t port) {
+  if (SerialLine* line = LineOf(port)) line->PurgeOutput();
+}
+
+void LineDriver::PurgeInput(std::uint16_t port) {
+  if (SerialLine* line = LineOf(port)) line->PurgeInput();
+}
+
+void LineDriver::AwaitOutput(std::uint16_t port) {
+  if (SerialLine* line = LineOf(port)) line->AwaitOutput(kAwaitOutputMs);
+}
+
+void LineDriver::AddPollDescriptors(std::vector<pollfd>& fds) {
+  for (const auto& [port, line] : lines_) line->AddPollDescriptors(fds);
+}
+
+void LineDriver::FlushOutput() {
+  for (const auto& [port, line] : lines_) line->FlushOutput();
+}
+
+}  // namespace torvik

@@ -1,0 +1,283 @@
+// rfc2217_line.cpp - the socket side of a network serial port.
+#include "platform/rfc2217_line.h"
+
+#include <fcntl.h>
+#include <linux/sockios.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/fossil.h"
+
+namespace torvik {
+namespace {
+
+constexpr std::size_t kReadBlock = 4096;
+// Unread input kept before TCP is left to hold the rest back.
+constexpr std::size_t kRxLimit = 65536;
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  }
+  return true;
+}
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// One address, within the deadline: the connected socket, or -1 with error set.
+int ConnectOne(const addrinfo& ai, std::chrono::steady_clock::time_point deadline, std::string& error) {
+  const int fd = ::socket(ai.ai_family, ai.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai.ai_protocol);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return -1;
+  }
+  if (::connect(fd, ai.ai_addr, ai.ai_addrlen) != 0) {
+    if (errno != EINPROGRESS) {
+      error = std::strerror(errno);
+      ::close(fd);
+      return -1;
+    }
+    pollfd wait{fd, POLLOUT, 0};
+    int ready;
+    do {
+      ready = ::poll(&wait, 1, MillisecondsUntil(deadline));
+    } while (ready < 0 && errno == EINTR);
+    if (ready <= 0) {
+      error = "no answer in time";
+      ::close(fd);
+      return -1;
+    }
+    int failure = 0;
+    socklen_t length = sizeof failure;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &failure, &length) != 0) failure = errno;
+    if (failure != 0) {
+      error = std::strerror(failure);
+      ::close(fd);
+      return -1;
+    }
+  }
+  const int on = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  return fd;
+}
+
+}  // namespace
+
+bool HasRfc2217Scheme(std::string_view name) { return StartsWithIgnoringCase(name, kRfc2217Scheme); }
+
+std::optional<NetworkAddress> ParseRfc2217Address(std::string_view name) {
+  if (!HasRfc2217Scheme(name)) return std::nullopt;
+  std::string_view rest = name.substr(kRfc2217Scheme.size());
+  std::string_view host;
+  std::string_view port;
+  if (!rest.empty() && rest.front() == '[') {
+    const std::size_t close = rest.find(']');
+    if (close == std::string_view::npos || close + 1 >= rest.size() || rest[close + 1] != ':') return std::nullopt;
+    host = rest.substr(1, close - 1);
+    port = rest.substr(close + 2);
+  } else {
+    const std::size_t colon = rest.rfind(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    host = rest.substr(0, colon);
+    port = rest.substr(colon + 1);
+    if (host.find(':') != std::string_view::npos) return std::nullopt;  // IPv6 wants brackets
+  }
+  if (!port.empty() && port.back() == '/') port.remove_suffix(1);
+  if (host.empty() || !AllDigits(port)) return std::nullopt;
+  return NetworkAddress{std::string(host), std::string(port)};
+}
+
+std::unique_ptr<Rfc2217Line> Rfc2217Line::Connect(const NetworkAddress& address, int timeoutMs,
+                                                  std::string& error) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const int lookup = ::getaddrinfo(address.host.c_str(), address.port.c_str(), &hints, &found);
+  if (lookup != 0) {
+    error = ::gai_strerror(lookup);
+    return nullptr;
+  }
+  int fd = -1;
+  std::string why = "no address";
+  for (const addrinfo* ai = found; ai != nullptr && fd < 0; ai = ai->ai_next) fd = ConnectOne(*ai, deadline, why);
+  ::freeaddrinfo(found);
+  if (fd < 0) {
+    error = why;
+    return nullptr;
+  }
+  return std::unique_ptr<Rfc2217Line>(new Rfc2217Line(fd));
+}
+
+Rfc2217Line::Rfc2217Line(int fd) : fd_(fd) {
+  codec_.Open(encoded_);
+  QueueCommand(encoded_);
+}
+
+Rfc2217Line::~Rfc2217Line() {
+  FlushOutput();
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void Rfc2217Line::Close() {
+  closed_ = true;
+  tx_.Clear();
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+void Rfc2217Line::QueueCommand(const std::vector<std::uint8_t>& bytes) {
+  if (closed_ || bytes.empty()) return;
+  tx_.Append(bytes);
+  tx_.KeepAll();
+  FlushOutput();
+}
+
+void Rfc2217Line::ReadAvailable() {
+  while (!closed_ && rx_.size() - rxHead_ < kRxLimit) {
+    if (rxHead_ == rx_.size()) {
+      rx_.clear();
+      rxHead_ = 0;
+    }
+    std::uint8_t block[kReadBlock];
+    const ssize_t got = ::recv(fd_, block, sizeof block, MSG_DONTWAIT);
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (got <= 0) {
+      Close();  // the server hung up, or the connection broke
+      return;
+    }
+    decoded_.data.clear();
+    decoded_.replies.clear();
+    decoded_.acknowledgements.clear();
+    decoded_.modemState.reset();
+    codec_.Decode(std::span(block, static_cast<std::size_t>(got)), decoded_);
+    rx_.insert(rx_.end(), decoded_.data.begin(), decoded_.data.end());
+    if (decoded_.modemState) carrier_ = (*decoded_.modemState & rfc2217::kModemCarrier) != 0;
+    QueueCommand(decoded_.replies);
+    if (static_cast<std::size_t>(got) < sizeof block) return;
+  }
+}
+
+bool Rfc2217Line::SetRate(std::uint32_t bitsPerSecond) {
+  if (closed_ || codec_.ComPortRefused()) return false;
+  encoded_.clear();
+  codec_.EncodeSetLine(bitsPerSecond, encoded_);
+  QueueCommand(encoded_);
+  return true;
+}
+
+std::uint16_t Rfc2217Line::Status() {
+  if (tx_.NoteStatus()) FlushOutput();
+  const auto now = std::chrono::steady_clock::now();
+  if (tx_.Polling() || now - lastRefresh_ >= kStatusRefreshInterval) {
+    lastRefresh_ = now;
+    ReadAvailable();
+  }
+  std::uint16_t status = kStatusAlwaysSet;
+  if (rxHead_ < rx_.size()) status |= kStatusDataReady;
+  if (closed_) return status | kStatusRoom | kStatusOutputEmpty;  // no carrier; sends are dropped
+  if (carrier_) status |= kStatusCarrier;
+  if (tx_.HasRoom()) status |= kStatusRoom;
+  if (tx_.Empty()) {
+    int unsent = 0;
+    if (::ioctl(fd_, SIOCOUTQ, &unsent) != 0) unsent = 0;
+    if (unsent == 0) status |= kStatusOutputEmpty;
+  }
+  return status;
+}
+
+void Rfc2217Line::Write(std::uint8_t byte) {
+  tx_.NoteSend();
+  if (closed_) return;
+  encoded_.clear();
+  codec_.EncodeData(byte, encoded_);
+  tx_.Append(encoded_);
+  if (tx_.Full()) FlushOutput();
+}
+
+void Rfc2217Line::FlushOutput() {
+  if (closed_) return;
+  const auto result = tx_.WriteOut([this](const std::uint8_t* data, std::size_t size) -> long {
+    for (;;) {
+      const ssize_t sent = ::send(fd_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (sent >= 0) return sent;
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) return 0;
+      return -1;
+    }
+  });
+  if (result == TxBuffer::WriteResult::kFailed) Close();
+}
+
+std::optional<std::uint8_t> Rfc2217Line::Read() {
+  for (;;) {
+    if (rxHead_ < rx_.size()) return rx_[rxHead_++];
+    if (closed_) return std::nullopt;
+    FlushOutput();
+    if (closed_) return std::nullopt;
+    pollfd fd{fd_, static_cast<short>(POLLIN | (tx_.Empty() ? 0 : POLLOUT)), 0};
+    if (::poll(&fd, 1, -1) < 0) {
+      if (errno == EINTR) return std::nullopt;  // the program has a signal to act on
+      continue;
+    }
+    if ((fd.revents & POLLOUT) != 0) FlushOutput();
+    if ((fd.revents & (POLLIN | POLLHUP | POLLERR)) != 0) ReadAvailable();
+    if ((fd.revents & POLLNVAL) != 0) Close();
+  }
+}
+
+void Rfc2217Line::SetDtr(bool raise) {
+  encoded_.clear();
+  codec_.EncodeSetDtr(raise, encoded_);
+  QueueCommand(encoded_);
+}
+
+void Rfc2217Line::PurgeInput() {
+  ReadAvailable();  // what has already arrived goes with the rest
+  rx_.clear();
+  rxHead_ = 0;
+  encoded_.clear();
+  codec_.EncodePurgeServerReceive(encoded_);
+  QueueCommand(encoded_);
+}
+
+void Rfc2217Line::PurgeOutput() { tx_.DiscardUnkept(); }
+
+void Rfc2217Line::AwaitOutput(int timeoutMs) {
+  FlushOutput();
+  if (closed_) return;
+  // Only POLLOUT: unread input must not wake a writer over and over.
+  pollfd fd{fd_, static_cast<short>(tx_.Empty() ? 0 : POLLOUT), 0};
+  ::poll(&fd, 1, timeoutMs);
+  if ((fd.revents & POLLOUT) != 0) FlushOutput();
+  if ((fd.revents & (POLLHUP | POLLERR)) != 0) ReadAvailable();
+}
+
+void Rfc2217Line::AddPollDescriptors(std::vector<pollfd>& fds) const {
+  if (closed_) return;
+  fds.push_back(pollfd{fd_, static_cast<short>(POLLIN | (tx_.Empty() ? 0 : POLLOUT)), 0});
+}
+
+}  // namespace torvik

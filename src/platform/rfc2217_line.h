@@ -1,0 +1,87 @@
+// rfc2217_line.h - a network serial port: an RFC 2217 client over TCP.
+//
+// The line owns the socket and feeds the pure codec (rfc2217_codec.h). It
+// connects without blocking, within a bounded wait, sets TCP_NODELAY (the
+// line's own buffer gathers the large writes; a lone keystroke echo must not
+// wait for Nagle), and sends the negotiation at once, never waiting for an
+// answer: servers differ in what they acknowledge.
+//
+// Only carrier comes from the server: the 0x80 bit of the last
+// NOTIFY-MODEMSTATE. Until a notification arrives, carrier is taken as
+// present, so servers that never notify still work. Data ready, room and
+// output empty come from the line's own buffers and the socket's send queue.
+// A connection that closes reads as carrier lost; what is sent to it then is
+// dropped, and Read() gives nothing at once.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/rfc2217_codec.h"
+#include "platform/serial_line.h"
+#include "platform/tx_buffer.h"
+
+namespace torvik {
+
+inline constexpr std::string_view kRfc2217Scheme = "rfc2217://";
+
+struct NetworkAddress {
+  std::string host;
+  std::string port;
+};
+
+// The name begins with rfc2217:// (any letter case).
+bool HasRfc2217Scheme(std::string_view name);
+// HOST:PORT after the scheme (any letter case); [v6]:PORT for IPv6.
+std::optional<NetworkAddress> ParseRfc2217Address(std::string_view name);
+
+class Rfc2217Line final : public SerialLine {
+ public:
+  // nullptr when no connection is made within timeoutMs; error says why.
+  static std::unique_ptr<Rfc2217Line> Connect(const NetworkAddress& address, int timeoutMs,
+                                              std::string& error);
+  ~Rfc2217Line() override;
+  Rfc2217Line(const Rfc2217Line&) = delete;
+  Rfc2217Line& operator=(const Rfc2217Line&) = delete;
+
+  bool SetRate(std::uint32_t bitsPerSecond) override;
+  std::uint16_t Status() override;
+  void Write(std::uint8_t byte) override;
+  std::optional<std::uint8_t> Read() override;
+  void SetDtr(bool raise) override;
+  // The server's receive buffer (PURGE-DATA 1) and the line's own.
+  void PurgeInput() override;
+  // The line's own buffer only: asking the server to purge its transmit
+  // buffer would throw away the end of a screen still on its way out.
+  void PurgeOutput() override;
+  void FlushOutput() override;
+  void AwaitOutput(int timeoutMs) override;
+  void AddPollDescriptors(std::vector<pollfd>& fds) const override;
+  LineCounters Counters() const override { return tx_.Counters(); }
+
+  bool Closed() const { return closed_; }
+
+ private:
+  explicit Rfc2217Line(int fd);
+  void ReadAvailable();
+  void Close();
+  void QueueCommand(const std::vector<std::uint8_t>& bytes);
+
+  int fd_;
+  bool closed_ = false;
+  bool carrier_ = true;
+  rfc2217::ClientCodec codec_;
+  rfc2217::Decoded decoded_;
+  TxBuffer tx_;
+  std::vector<std::uint8_t> encoded_;
+  std::vector<std::uint8_t> rx_;
+  std::size_t rxHead_ = 0;
+  std::chrono::steady_clock::time_point lastRefresh_{};
+};
+
+}  // namespace torvik

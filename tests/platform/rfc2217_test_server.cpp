@@ -1,0 +1,84 @@
+// rfc2217_test_server.cpp - the loopback test server's socket work.
+#include "rfc2217_test_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace torvik {
+namespace {
+
+int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+}  // namespace
+
+Rfc2217TestServer::Rfc2217TestServer() {
+  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener_ < 0) return;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listener_, 4) != 0 ||
+      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ::close(listener_);
+    listener_ = -1;
+    return;
+  }
+  port_ = ntohs(address.sin_port);
+}
+
+Rfc2217TestServer::~Rfc2217TestServer() {
+  HangUp();
+  StopListening();
+}
+
+bool Rfc2217TestServer::Accept(int limitMs) {
+  pollfd wait{listener_, POLLIN, 0};
+  if (::poll(&wait, 1, limitMs) <= 0) return false;
+  connection_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+  return connection_ >= 0;
+}
+
+Rfc2217TestServer::Bytes Rfc2217TestServer::Receive(std::size_t count, int limitMs) {
+  Bytes got;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  while (got.size() < count && connection_ >= 0) {
+    pollfd wait{connection_, POLLIN, 0};
+    if (::poll(&wait, 1, MillisecondsUntil(deadline)) <= 0) break;
+    std::uint8_t block[4096];
+    const ssize_t n = ::recv(connection_, block, std::min(sizeof block, count - got.size()), 0);
+    if (n <= 0) break;
+    got.insert(got.end(), block, block + n);
+  }
+  return got;
+}
+
+bool Rfc2217TestServer::HasInput() {
+  pollfd wait{connection_, POLLIN, 0};
+  return connection_ >= 0 && ::poll(&wait, 1, 0) > 0;
+}
+
+void Rfc2217TestServer::Send(const Bytes& bytes) {
+  if (connection_ >= 0) ::send(connection_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+}
+
+void Rfc2217TestServer::HangUp() {
+  if (connection_ >= 0) ::close(connection_);
+  connection_ = -1;
+}
+
+void Rfc2217TestServer::StopListening() {
+  if (listener_ >= 0) ::close(listener_);
+  listener_ = -1;
+}
+
+}  // namespace torvik

@@ -1,0 +1,48 @@
+// rfc2217_test_server.h - a network serial port on loopback, driven by the test.
+//
+// The server runs in the test's own thread: it listens on 127.0.0.1 at a free
+// port (the kernel completes the client's connection before Accept), and the
+// test says what it sends and reads what the client sent, waiting for bytes
+// under a generous limit. It answers nothing by itself, so it is also the
+// server that never acknowledges.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/rfc2217_line.h"
+
+namespace torvik {
+
+class Rfc2217TestServer {
+ public:
+  using Bytes = std::vector<std::uint8_t>;
+  static constexpr int kGenerousMs = 5000;
+
+  Rfc2217TestServer();
+  ~Rfc2217TestServer();
+  Rfc2217TestServer(const Rfc2217TestServer&) = delete;
+  Rfc2217TestServer& operator=(const Rfc2217TestServer&) = delete;
+
+  bool Listening() const { return listener_ >= 0; }
+  NetworkAddress Address() const { return {"127.0.0.1", std::to_string(port_)}; }
+  std::string Url() const { return "rfc2217://127.0.0.1:" + std::to_string(port_); }
+
+  bool Accept(int limitMs = kGenerousMs);
+  // The next count bytes from the client (fewer if the limit passes first).
+  Bytes Receive(std::size_t count, int limitMs = kGenerousMs);
+  // Whether the client has sent anything that was not read yet.
+  bool HasInput();
+  void Send(const Bytes& bytes);
+  void HangUp();
+  // Stops listening: the port then refuses connections.
+  void StopListening();
+
+ private:
+  int listener_ = -1;
+  int connection_ = -1;
+  int port_ = 0;
+};
+
+}  // namespace torvik
