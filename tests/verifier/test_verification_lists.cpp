@@ -1,0 +1,154 @@
+// The list operations and prompts of the Verification: what they log, show and end on.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <string>
+
+#include "board_fixture.h"
+#include "verifier/run_end.h"
+
+namespace torvik {
+namespace {
+
+using testing::BoardFixture;
+using testing::Caller;
+using testing::CallerRecord;
+using testing::kLogStamp;
+using testing::RecordText;
+
+// A remote start (so the caller's side can be told from the console's),
+// constructed and initialised for each test.
+class VerificationLists : public BoardFixture {
+ protected:
+  void SetUp() override {
+    tree.Write("max/torvik/trnslate.cfg", "-555- -556-\r\n");
+    tree.Write("max/torvik/toll.cfg", "1-900\r\n");
+  }
+  Verification& Start() {
+    verification_.emplace(services, Args({"-P1", "-B9600"}));
+    verification_->Init();
+    return *verification_;
+  }
+  // The log's lines between Open and Close, without their stamps.
+  std::string Events() {
+    verification_->Done();
+    std::string events;
+    std::regex stamp(kLogStamp);
+    std::string text = LogText();
+    std::size_t at = 0;
+    while (at < text.size()) {
+      std::size_t end = text.find("\r\n", at);
+      std::string line = text.substr(at, end - at);
+      at = end + 2;
+      line = std::regex_replace(line, stamp, "");
+      if (line.rfind("Open ", 0) == 0 || line.rfind("Close ", 0) == 0 || line.empty()) continue;
+      events += line + "\n";
+    }
+    return events;
+  }
+  std::optional<Verification> verification_;
+};
+
+TEST_F(VerificationLists, TranslateLogsTheNumberChangedOrNot) {
+  Verification& v = Start();
+  PString number("1-416-555-0199");
+  v.TranslateNumber(number);
+  EXPECT_EQ(number, "1-416-556-0199");
+  PString other("1-613-777-0000");
+  v.TranslateNumber(other);
+  EXPECT_EQ(other, "1-613-777-0000");
+  EXPECT_EQ(Events(), "Number translated: 1-416-556-0199\nNumber translated: 1-613-777-0000\n");
+}
+
+TEST_F(VerificationLists, MissingTranslateFileEndsTheRunOnBothSides) {
+  std::filesystem::remove(tree.Path("max/torvik/trnslate.cfg"));
+  Verification& v = Start();
+  PString number("1-416-555-0199");
+  EXPECT_THROW(v.TranslateNumber(number), RunEnded);
+  EXPECT_EQ(driver.SentText(0), "Unable to open translate file.\r\n");
+  EXPECT_NE(Screen().find("Unable to open translate file.\n"), std::string::npos);
+  EXPECT_EQ(Events(), "Unable to open translate file.\n");
+}
+
+TEST_F(VerificationLists, UnwantedAndToll) {
+  tree.Write("max/torvik/unwanted.cfg", "   1-900-555   ; premium\r\n");
+  Verification& v = Start();
+  EXPECT_TRUE(v.IsUnwanted("1-900-555-0199"));
+  EXPECT_FALSE(v.IsUnwanted("1-900-55"));
+  EXPECT_TRUE(v.IsTollCall("1-900-666-0199"));
+  EXPECT_FALSE(v.IsTollCall("1-416-555-0199"));
+  EXPECT_EQ(Events(), "Number found in unwanted list.\nNumber listed as a toll call.\n");
+}
+
+TEST_F(VerificationLists, NoUnwantedListPassesEveryNumberAndTheFirstAddCreatesIt) {
+  WriteDropFile(Caller{.name = "Pat Caller"});
+  Verification& v = Start();
+  EXPECT_FALSE(v.IsUnwanted("1-416-555-0199"));
+  v.AddToUnwanted("1-416-555-0199");
+  const std::regex line("1-416-555-0199   ; [01][0-9]/[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9]Pat Caller {20}\r\n");
+  std::string list = tree.Read("max/torvik/UNWANTED.CFG");
+  EXPECT_TRUE(std::regex_match(list, line)) << list;
+  EXPECT_TRUE(v.IsUnwanted("1-416-555-0199"));
+  EXPECT_EQ(driver.SentText(0), "");  // nothing of this reaches the caller
+  EXPECT_EQ(Events(), "Adding user to unwanted file.\nNumber found in unwanted list.\n");
+}
+
+TEST_F(VerificationLists, UnwantedListThatCannotBeWrittenEndsTheRun) {
+  tree.MakeDirectory("max/torvik/UNWANTED.CFG");  // a directory where the list should be
+  Verification& v = Start();
+  EXPECT_THROW(v.AddToUnwanted("1-416-555-0199"), RunEnded);
+  EXPECT_EQ(driver.SentText(0), "Unable to open or create unwanted file.\r\n");
+  EXPECT_EQ(Events(), "Adding user to unwanted file.\nUnable to open or create unwanted file.\n");
+}
+
+TEST_F(VerificationLists, MissingTollFileIsShownOnTheConsoleOnly) {
+  std::filesystem::remove(tree.Path("max/torvik/toll.cfg"));
+  Verification& v = Start();
+  EXPECT_THROW(v.IsTollCall("1-416-555-0199"), RunEnded);
+  EXPECT_EQ(driver.SentText(0), "");
+  EXPECT_NE(Screen().find("Unable to open " + tree.Path("max/torvik/") + "TOLL.CFG"), std::string::npos) << Screen();
+  EXPECT_EQ(Events(), "Unable to open toll file.\n");
+}
+
+TEST_F(VerificationLists, DuplicateCheckOnTheUserFile) {
+  tree.Write("max/user.bbs", RecordText(CallerRecord({.name = "Sysop"})) +
+                                 RecordText(CallerRecord({.name = "Other User", .verifiedPhone = "1-416-555-0199"})));
+  Verification& v = Start();
+  EXPECT_TRUE(v.FindDuplicatePhone("1-416-555-0199"));
+  EXPECT_FALSE(v.FindDuplicatePhone("1-416-555-0198"));
+  EXPECT_EQ(Events(), "Duplicate phone number (Other User).\n");
+}
+
+TEST_F(VerificationLists, MissingUserFileEndsTheRunUnlogged) {
+  Verification& v = Start();
+  EXPECT_THROW(v.FindDuplicatePhone("1-416-555-0199"), RunEnded);
+  EXPECT_EQ(driver.SentText(0), "Unable to open user file.\r\n");
+  EXPECT_EQ(Events(), "");
+}
+
+TEST_F(VerificationLists, PressEnterOrEscReturnsOnEnterAndAbortsOnEsc) {
+  Verification& v = Start();
+  driver.Receive(0, "a\x1B");  // Esc from the line, after a stray key
+  screen.PushKeys("x\r");      // the local keyboard comes first
+  v.PressEnterOrEsc("continue");
+  EXPECT_EQ(driver.SentText(0), "Press ENTER to continue, or ESC to abort ... \r\n");
+  EXPECT_THROW(v.PressEnterOrEsc("hang up"), RunEnded);
+  EXPECT_EQ(driver.SentText(0),
+            "Press ENTER to continue, or ESC to abort ... \r\n"
+            "Press ENTER to hang up, or ESC to abort ... abort.\r\n");
+  EXPECT_EQ(Events(), "User aborted verification.\n");
+}
+
+TEST_F(VerificationLists, PressEnterToIgnoresEveryOtherKeyUnechoed) {
+  Verification& v = Start();
+  driver.Receive(0, "\x1B q\n\r");
+  v.PressEnterTo("return to system");
+  EXPECT_EQ(driver.SentText(0), "Press ENTER to return to system ... \r\n");
+  EXPECT_EQ(driver.PendingInput(0), 0u);
+  EXPECT_EQ(Events(), "");
+}
+
+}  // namespace
+}  // namespace torvik
