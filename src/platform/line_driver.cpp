@@ -2,6 +2,7 @@
 #include "platform/line_driver.h"
 
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/rfc2217_line.h"
 #include "platform/termios_line.h"
@@ -25,11 +26,14 @@ bool LineDriver::Activate(std::uint16_t port, std::uint16_t& info) {
   if (lines_.count(port) == 0) {
     const std::string variable = LineVariableOf(port);
     const std::string name = LineNameOf(port, std::getenv(variable.c_str()));
+    std::string path = name;
+    const bool local = path.ends_with(kLocalSuffix);
+    if (local) path.resize(path.size() - std::string_view(kLocalSuffix).size());
     std::string error;
     std::unique_ptr<SerialLine> line;
-    if (!HasRfc2217Scheme(name)) {
-      line = TermiosLine::Open(name, error);
-    } else if (const auto address = ParseRfc2217Address(name)) {
+    if (!HasRfc2217Scheme(path)) {
+      line = TermiosLine::Open(path, error);
+    } else if (const auto address = ParseRfc2217Address(path)) {
       line = Rfc2217Line::Connect(*address, kConnectTimeoutMs, error);
     } else {
       error = "not of the form rfc2217://HOST:PORT";
@@ -38,7 +42,7 @@ bool LineDriver::Activate(std::uint16_t port, std::uint16_t& info) {
       lastError_ = variable + "=" + name + ": " + error;
       return false;
     }
-    lines_[port] = std::move(line);
+    lines_[port] = OpenLine{std::move(line), local};
   }
   info = kFossilInfoWord;
   return true;
@@ -48,19 +52,22 @@ void LineDriver::Deactivate(std::uint16_t port) { lines_.erase(port); }
 
 SerialLine* LineDriver::LineOf(std::uint16_t port) {
   const auto found = lines_.find(port);
-  return found != lines_.end() ? found->second.get() : nullptr;
+  return found != lines_.end() ? found->second.line.get() : nullptr;
 }
 
 std::uint16_t LineDriver::SetRate(std::uint16_t port, std::uint32_t bitsPerSecond) {
   SerialLine* line = LineOf(port);
   if (line == nullptr) return kIdleLineStatus;
   line->SetRate(bitsPerSecond);
-  return line->Status();
+  return Status(port);
 }
 
 std::uint16_t LineDriver::Status(std::uint16_t port) {
-  SerialLine* line = LineOf(port);
-  return line != nullptr ? line->Status() : kIdleLineStatus;
+  const auto found = lines_.find(port);
+  if (found == lines_.end()) return kIdleLineStatus;
+  std::uint16_t status = found->second.line->Status();
+  if (found->second.local && !found->second.line->Gone()) status |= kStatusCarrier;
+  return status;
 }
 
 void LineDriver::Transmit(std::uint16_t port, std::uint8_t byte) {
@@ -90,11 +97,11 @@ void LineDriver::AwaitOutput(std::uint16_t port) {
 }
 
 void LineDriver::AddPollDescriptors(std::vector<pollfd>& fds) {
-  for (const auto& [port, line] : lines_) line->AddPollDescriptors(fds);
+  for (const auto& [port, open] : lines_) open.line->AddPollDescriptors(fds);
 }
 
 void LineDriver::FlushOutput() {
-  for (const auto& [port, line] : lines_) line->FlushOutput();
+  for (const auto& [port, open] : lines_) open.line->FlushOutput();
 }
 
 }  // namespace torvik

@@ -3,7 +3,11 @@
 // Port n (0 is the first, as FOSSIL counts; the verifier's -P1) is the line
 // named by the environment variable TORVIK_COM<n+1>: a device path such as
 // /dev/ttyUSB0 or /dev/serial/by-id/..., or rfc2217://HOST:PORT for a network
-// serial port. Unset or empty, it is /dev/ttyS<n>. This is the driver's own
+// serial port. Unset or empty, it is /dev/ttyS<n>. A name that ends in
+// ",local" is a line without carrier detect (a pty, a three-wire cable, a
+// network port whose server reports a device without modem lines as DCD
+// low, as ser2net does for a pty): its carrier reads as present for as long
+// as the line is there. This is the driver's own
 // setting, as a FOSSIL driver has its options; the verifier's configuration
 // stays its command line and its configuration file.
 //
@@ -28,6 +32,7 @@ namespace torvik {
 
 inline constexpr char kLineVariablePrefix[] = "TORVIK_COM";
 inline constexpr char kDefaultDevicePrefix[] = "/dev/ttyS";
+inline constexpr char kLocalSuffix[] = ",local";
 inline constexpr int kConnectTimeoutMs = 5000;
 // The longest that one wait for output sleeps before the status is asked again.
 inline constexpr int kAwaitOutputMs = 20;
@@ -65,7 +70,11 @@ class LineDriver final : public FossilDriver {
   SerialLine* LineOf(std::uint16_t port);
 
  private:
-  std::map<std::uint16_t, std::unique_ptr<SerialLine>> lines_;
+  struct OpenLine {
+    std::unique_ptr<SerialLine> line;
+    bool local = false;  // no carrier detect: carrier while the line is there
+  };
+  std::map<std::uint16_t, OpenLine> lines_;
   std::string lastError_;
 };
 

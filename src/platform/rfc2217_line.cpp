@@ -174,6 +174,7 @@ void Rfc2217Line::ReadAvailable() {
     decoded_.modemState.reset();
     codec_.Decode(std::span(block, static_cast<std::size_t>(got)), decoded_);
     rx_.insert(rx_.end(), decoded_.data.begin(), decoded_.data.end());
+    for (const rfc2217::ServerReply& reply : decoded_.acknowledgements) ++answers_[reply.command];
     if (decoded_.modemState) carrier_ = (*decoded_.modemState & rfc2217::kModemCarrier) != 0;
     QueueCommand(decoded_.replies);
     if (static_cast<std::size_t>(got) < sizeof block) return;

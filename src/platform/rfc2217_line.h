@@ -64,7 +64,9 @@ class Rfc2217Line final : public SerialLine {
   void AddPollDescriptors(std::vector<pollfd>& fds) const override;
   LineCounters Counters() const override { return tx_.Counters(); }
 
-  bool Closed() const { return closed_; }
+  bool Gone() const override { return closed_; }
+  // How many answers to a command (its client-side code) the server has sent.
+  unsigned AnswersTo(std::uint8_t command) const { return answers_[command]; }
 
  private:
   explicit Rfc2217Line(int fd);
@@ -82,6 +84,7 @@ class Rfc2217Line final : public SerialLine {
   std::vector<std::uint8_t> rx_;
   std::size_t rxHead_ = 0;
   std::chrono::steady_clock::time_point lastRefresh_{};
+  unsigned answers_[256] = {};
 };
 
 }  // namespace torvik

@@ -57,6 +57,8 @@ class SerialLine {
   // The descriptor to sleep on: POLLIN always, POLLOUT while output waits.
   virtual void AddPollDescriptors(std::vector<pollfd>& fds) const = 0;
   virtual LineCounters Counters() const = 0;
+  // The device or the connection is no more (unplugged, hung up, closed).
+  virtual bool Gone() const = 0;
 };
 
 }  // namespace torvik

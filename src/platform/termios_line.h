@@ -53,7 +53,7 @@ class TermiosLine final : public SerialLine {
   LineCounters Counters() const override { return tx_.Counters(); }
 
   bool HasModemLines() const { return hasModemLines_; }
-  bool Gone() const { return gone_; }
+  bool Gone() const override { return gone_; }
 
  private:
   TermiosLine(int fd, const termios& original, bool hasModemLines, int originalModemLines);

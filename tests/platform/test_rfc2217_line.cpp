@@ -124,7 +124,7 @@ TEST_F(Rfc2217LineTest, AServerThatHangsUpIsCarrierLost) {
   server.Send({'b', 'y', 'e'});
   server.HangUp();
   EXPECT_TRUE(NoCarrier());
-  EXPECT_TRUE(line->Closed());
+  EXPECT_TRUE(line->Gone());
   // What had arrived can still be read; then Read gives nothing at once.
   EXPECT_EQ(line->Read(), std::optional<std::uint8_t>('b'));
   EXPECT_EQ(line->Read(), std::optional<std::uint8_t>('y'));
