@@ -8,10 +8,22 @@
 // longer than the line. Pure.
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+
 #include "support/pstring.h"
+#include "tools/byte_run.h"
 
 namespace torvik {
 
 PString CompileLine(const PString& line) noexcept;
+
+// What a line transform writing into a buffer needs there: 255 bytes and the
+// slack of the word-wise copy.
+inline constexpr std::size_t kTransformRoom = PString::kMaxLength + kRunSlack;
+
+// CompileLine for a line of at most 255 bytes, into `out` of kTransformRoom
+// bytes; returns the result's length. What the compiler runs on every line.
+std::size_t CompileLineInto(std::string_view line, char* out) noexcept;
 
 }  // namespace torvik

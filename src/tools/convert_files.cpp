@@ -3,10 +3,12 @@
 #include "tools/convert_files.h"
 
 #include <cstdio>
+#include <cstring>
 #include <set>
 
 #include "platform/dos_files.h"
 #include "support/dos_name.h"
+#include "tools/compile_line.h"
 #include "tools/input_file.h"
 #include "tools/line_reader.h"
 #include "tools/output_file.h"
@@ -31,10 +33,13 @@ Outcome ConvertFile(const std::string& inputName, const std::string& outputName,
   if (!output.Create(HostPath(outputName))) return Outcome::kOutputNotOpened;
 
   LineReader reader(input.Blocks());
-  PString line;
+  std::string_view line;
   while (reader.Next(line)) {
-    output.Write(converter.transform(line).view());
-    output.Write(kScreenLineEnd);
+    // Each line is transformed straight into the output block.
+    char* converted = output.Reserve(kTransformRoom + kScreenLineEnd.size());
+    std::size_t length = converter.transform(line, converted);
+    std::memcpy(converted + length, kScreenLineEnd.data(), kScreenLineEnd.size());
+    output.Commit(length + kScreenLineEnd.size());
   }
   if (reader.Failed()) return Outcome::kReadFailed;  // the output is removed as it goes
   return output.Finish() ? Outcome::kConverted : Outcome::kWriteFailed;

@@ -18,6 +18,7 @@
 // end); the result is the program's exit code, 0 or 1.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -33,7 +34,8 @@ inline constexpr int kConversionStopped = 1;
 struct Converter {
   PString searchExtension;  // added to an argument without one
   PString outputExtension;  // of every output file
-  PString (*transform)(const PString& line) noexcept;
+  // The line transform, into kTransformRoom bytes; returns the result's length.
+  std::size_t (*transform)(std::string_view line, char* out) noexcept;
 };
 
 using MessageSink = std::function<void(std::string_view line)>;

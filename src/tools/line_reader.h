@@ -8,12 +8,14 @@
 // A line longer than 255 bytes is cut at 255 and the rest of it skipped.
 //
 // The bytes come from a block source (a file, or a string in tests); the
-// reader never looks at the source again once it has reported the end.
+// reader never asks the source again once it has reported its end, or once a
+// Ctrl-Z has been read.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "support/pstring.h"
 
@@ -29,26 +31,29 @@ using BlockSource = std::function<long(char* into, std::size_t room)>;
 
 class LineReader {
  public:
-  static constexpr std::size_t kDefaultBlockSize = 64 * 1024;
+  static constexpr std::size_t kDefaultBlockSize = 1024 * 1024;
 
   explicit LineReader(BlockSource source, std::size_t blockSize = kDefaultBlockSize);
 
-  // The next line, without its line end; false when the input is used up or
-  // reading failed (Failed() tells which).
+  // The next line, without its line end and at most 255 bytes; false when the
+  // input is used up or reading failed (Failed() tells which). The view holds
+  // until the next call.
+  bool Next(std::string_view& line);
   bool Next(PString& line);
   bool Failed() const noexcept { return failed_; }
 
  private:
-  bool Fill();  // false at the end of the input or on failure
+  bool Fill();  // false when no further byte comes: the end, a Ctrl-Z, or failure
 
   BlockSource source_;
-  std::unique_ptr<char[]> block_;
   std::size_t blockSize_;
+  std::unique_ptr<char[]> block_;
   std::size_t at_ = 0;
-  std::size_t filled_ = 0;
-  bool ended_ = false;      // Ctrl-Z seen, end of the source, or failure
+  std::size_t filled_ = 0;  // the block's bytes up to the end or up to a Ctrl-Z
+  bool ended_ = false;      // nothing more will be read from the source
   bool failed_ = false;
   bool skipLf_ = false;     // the last line ended at a CR: a LF right after it belongs to it
+  char carried_[PString::kMaxLength];  // a line that runs over the end of a block
 };
 
 }  // namespace torvik

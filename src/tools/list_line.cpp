@@ -1,32 +1,68 @@
 // list_line.cpp - the lister's line transform into the tilde notation.
+//
+// One pass over the bytes: the result is byte for byte that of the notation's
+// defining steps (NextField up to each 0x01, then "~", LongToStr of the
+// attribute and "~", all through AppendStr and so cut at 255), without a
+// string copy per field.
 #include "tools/list_line.h"
 
+#include <array>
+#include <cstring>
+
+#include "tools/byte_run.h"
 #include "tools/colour_notation.h"
 
 namespace torvik {
+namespace {
 
-PString ListLine(const PString& line) noexcept {
-  static const PString kTilde(std::string_view(&kNotationTilde, 1));
-  static const PString kCode(std::string_view(&kColourCode, 1));
+constexpr std::size_t kAttributeValues = 256;
 
-  PString result;
-  Cursor pos = 1;
-  while (pos <= line.size()) {
-    AppendStr(result, NextField(line, kColourCode, pos));
-    // The cursor now stands just past the field's last byte or its 0x01; a
-    // field that ran to the end of the line cannot end with a 0x01.
-    bool endedAtCode = line[pos - 2] == kColourCode;
-    if (!endedAtCode) continue;
-    if (pos > line.size()) {
-      AppendStr(result, kCode);
+// "~A~" for every attribute A, made once with LongToStr.
+const std::array<PString, kAttributeValues>& ListedCodes() {
+  static const std::array<PString, kAttributeValues> codes = [] {
+    std::array<PString, kAttributeValues> made;
+    for (std::size_t a = 0; a < kAttributeValues; ++a) {
+      made[a].push_back(kNotationTilde);
+      AppendStr(made[a], LongToStr(static_cast<std::uint32_t>(a)));
+      made[a].push_back(kNotationTilde);
+    }
+    return made;
+  }();
+  return codes;
+}
+
+}  // namespace
+
+std::size_t ListLineInto(std::string_view line, char* out) noexcept {
+  const std::array<PString, kAttributeValues>& codes = ListedCodes();
+  const char* at = line.data();
+  const char* end = at + line.size();
+  char* to = out;
+  char* const full = out + PString::kMaxLength;
+  while (at != end && to < full) {
+    // Only as much of the run as still fits, so the copy stays inside `out`.
+    std::size_t room = static_cast<std::size_t>(full - to);
+    const char* runEnd = static_cast<std::size_t>(end - at) < room ? end : at + room;
+    std::size_t run = CopyRunBefore(at, runEnd, kColourCode, to);
+    at += run;
+    to += run;
+    if (at == end || to == full) break;
+    if (++at == end) {
+      *to++ = kColourCode;  // no attribute byte left on the line
       break;
     }
-    AppendStr(result, kTilde);
-    AppendStr(result, LongToStr(line.byte(pos - 1)));
-    AppendStr(result, kTilde);
-    ++pos;
+    const PString& listed = codes[static_cast<unsigned char>(*at++)];
+    room = static_cast<std::size_t>(full - to);
+    std::size_t count = listed.size() < room ? listed.size() : room;
+    std::memcpy(to, listed.data(), count);
+    to += count;
   }
-  return result;
+  return static_cast<std::size_t>(to - out);
+}
+
+PString ListLine(const PString& line) noexcept {
+  char listed[kTransformRoom];
+  return PString(std::string_view(listed, ListLineInto(line.view(), listed)));
 }
 
 }  // namespace torvik

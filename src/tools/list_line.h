@@ -7,10 +7,18 @@
 // cut at 255 characters. Pure.
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+
 #include "support/pstring.h"
+#include "tools/compile_line.h"
 
 namespace torvik {
 
 PString ListLine(const PString& line) noexcept;
+
+// ListLine into `out` of kTransformRoom bytes (compile_line.h); returns the
+// result's length. What the lister runs on every line.
+std::size_t ListLineInto(std::string_view line, char* out) noexcept;
 
 }  // namespace torvik

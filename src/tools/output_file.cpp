@@ -46,6 +46,15 @@ void OutputFile::Write(std::string_view bytes) {
   filled_ += bytes.size();
 }
 
+char* OutputFile::Reserve(std::size_t count) {
+  if (count > kBlockSize - filled_) {
+    // After a failure the bytes still need somewhere to go; they are dropped.
+    if (fd_ >= 0 && !failed_) WriteOut(block_.get(), filled_);
+    filled_ = 0;
+  }
+  return block_.get() + filled_;
+}
+
 bool OutputFile::Finish() {
   if (fd_ < 0) return false;
   if (!failed_) WriteOut(block_.get(), filled_);

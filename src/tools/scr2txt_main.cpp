@@ -7,7 +7,7 @@
 #include "tools/list_line.h"
 
 int main(int argc, char** argv) {
-  const torvik::Converter lister{".SCR", ".TXT", &torvik::ListLine};
+  const torvik::Converter lister{".SCR", ".TXT", &torvik::ListLineInto};
   std::vector<std::string> parameters(argv + 1, argv + argc);
   return torvik::ConvertFiles(parameters, lister, &torvik::WriteStandardOutputLine);
 }

@@ -7,7 +7,7 @@
 #include "tools/convert_files.h"
 
 int main(int argc, char** argv) {
-  const torvik::Converter compiler{".TXT", ".SCR", &torvik::CompileLine};
+  const torvik::Converter compiler{".TXT", ".SCR", &torvik::CompileLineInto};
   std::vector<std::string> parameters(argv + 1, argv + argc);
   return torvik::ConvertFiles(parameters, compiler, &torvik::WriteStandardOutputLine);
 }
