@@ -7,7 +7,9 @@
 // waits for an acknowledgement: servers differ in which commands they answer
 // (ser2net leaves SET-CONTROL unanswered on a device without modem lines,
 // pyserial answers neither mask command), so the acknowledgements are
-// recorded for who wants to see them and otherwise ignored.
+// recorded for who wants to see them and otherwise ignored. So are
+// FLOWCONTROL-SUSPEND and -RESUME: TCP's own flow control already holds the
+// output back when the server cannot take it.
 //
 // Negotiated: this end performs BINARY, SUPPRESS-GO-AHEAD and COM-PORT-OPTION
 // and wants the server to perform BINARY and SUPPRESS-GO-AHEAD; everything

@@ -84,6 +84,12 @@ TEST_F(LineDriverTest, APtyLineThroughTheFossilCalls) {
   FossilClose(1);
   EXPECT_EQ(driver.LineOf(1), nullptr);
   EXPECT_EQ(FossilStatus(1), kIdleLineStatus);
+
+  // The same device named as a line without carrier detect.
+  ::setenv("TORVIK_COM2", (slave + ",local").c_str(), 1);
+  ASSERT_TRUE(FossilOpen(1)) << driver.LastError();
+  EXPECT_NE(FossilStatus(1) & kStatusCarrier, 0);
+  FossilClose(1);
   ::close(master);
 }
 

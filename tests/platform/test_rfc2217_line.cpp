@@ -87,6 +87,14 @@ TEST_F(Rfc2217LineTest, CommandsKeepTheirPlaceAmongTheData) {
   EXPECT_EQ(server.Receive(11), (Bytes{'A', 'T', 0xFF, 0xFA, 0x2C, 0x05, 0x09, 0xFF, 0xF0, '1', 0x0D}));
 }
 
+TEST_F(Rfc2217LineTest, PurgeOutputDropsWhatWasNotSent) {
+  for (std::uint8_t b : Bytes{'o', 'l', 'd'}) line->Write(b);
+  line->PurgeOutput();
+  line->Write('n');
+  line->FlushOutput();
+  EXPECT_EQ(server.Receive(1), (Bytes{'n'}));  // first after the opening: nothing old before it
+}
+
 TEST_F(Rfc2217LineTest, CarrierFollowsTheModemStateNotifications) {
   EXPECT_NE(line->Status() & kStatusCarrier, 0);  // none yet: present
   server.Send({0xFF, 0xFA, 0x2C, 0x6B, 0x08, 0xFF, 0xF0});  // DCD off (delta)
