@@ -14,8 +14,8 @@
 // loses its carrier and never waits for output to drain.
 //
 // A line has a transmit buffer of its own: FossilSend puts the byte there and
-// the buffer goes out in blocks (when it fills, when the program polls the
-// status without sending in between, before the waiter sleeps, on drain).
+// the buffer goes out in blocks (when it fills, when the program keeps asking
+// the status without sending in between, before the waiter sleeps, on drain).
 #pragma once
 
 #include <poll.h>
