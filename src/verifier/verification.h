@@ -29,6 +29,7 @@
 #include "door/door_channel.h"
 #include "door/door_services.h"
 #include "door/timer.h"
+#include "platform/signals.h"
 #include "support/pstring.h"
 #include "verifier/activity_log.h"
 #include "verifier/command_line.h"
@@ -58,6 +59,7 @@ class Verification : public DoorChannel {
   // After Done: false when the drop file could not be written (exit code 1).
   bool DropFileWritten() const noexcept { return dropFileWritten_; }
 
+  // Tests hand in their own; nullptr looks for no signal at all.
   void SetSignalSource(SignalSource source) noexcept { pendingSignal_ = source; }
 
   // --- stages and prompts (each may end the run by throwing RunEnded)
@@ -105,7 +107,7 @@ class Verification : public DoorChannel {
 
   std::vector<std::string> arguments_;
   CommandLine line_;
-  SignalSource pendingSignal_ = nullptr;
+  SignalSource pendingSignal_ = &PendingSignal;
   bool initialized_ = false;
   bool done_ = false;
   bool dropFileWritten_ = true;

@@ -168,6 +168,17 @@ TEST_F(VerificationStart, NodeDigitsNameTheFiles) {
   EXPECT_NE(LogText().find("Pat Caller"), std::string::npos);
 }
 
+TEST_F(VerificationStart, DirectoriesInDosFormFindTheBoardFiles) {
+  std::string dosRoot = tree.root();
+  for (char& c : dosRoot) c = c == '/' ? '\\' : c;
+  tree.Write("torvik.cfg", "LOCAL_AREA 613\r\nMAX_DIR " + dosRoot + "\\MAX\\\r\nLOGFILE " + dosRoot +
+                               "\\TORVIK.LOG\r\n");
+  WriteDropFile(Caller{.name = "Dos Form"});
+  EXPECT_EQ(RunWith({}), kExitRefused);
+  EXPECT_NE(tree.Read("TORVIK.LOG").find("Open TORVIK v1.0\xE1, Dos Form (Priv 10)"), std::string::npos);
+  EXPECT_EQ(tree.Read("max/lastuser.bbs"), RecordText(dropRecord));
+}
+
 TEST_F(VerificationStart, DropFileThatCannotBeWrittenBackEndsWithItsMessage) {
   screen.PushKeys("\r");
   Verification verification(services, Args({}));

@@ -1,0 +1,115 @@
+// torvik's run up to its first refusal: the local console, an already
+// verified caller, a remote start over a pty line, the log, the drop file
+// handed back, node file names and signals.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <regex>
+#include <string>
+
+#include "test_torvik_process.h"
+
+namespace torvik::e2e {
+namespace {
+
+const std::string kStamp =
+    R"(\+ [0-3][0-9] (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [0-2][0-9]:[0-5][0-9]:[0-5][0-9] TRK  )";
+constexpr std::string_view kReturnPrompt = "Press ENTER to return to system ... ";
+
+TEST(TorvikRun, LocalStartIsRefusedAndTheRecordHandedBackByteForByte) {
+  BoardTree board;
+  board.WriteConfig();
+  const std::string record = UserRecordBytes({});
+  board.Write("max/lastuser.bbs", record);
+  TorvikProcess torvik(board.root(), {});
+  ASSERT_TRUE(torvik.WaitFor(kReturnPrompt)) << torvik.Output();
+  EXPECT_NE(torvik.Output().find("Maximus-CBCS v3.00 Call Back Verifier"), std::string::npos);
+  EXPECT_NE(torvik.Output().find("Verification denied from a local console."), std::string::npos);
+  torvik.Send("x\r");
+  EXPECT_EQ(torvik.WaitExit(), 1);
+  const std::regex log("^" + kStamp + "Open TORVIK v1\\.0\xE1, Pat Caller \\(Priv 10\\)\r\n" + kStamp +
+                       "Denied verification: Local console\\.\r\n" + kStamp +
+                       "Close TORVIK v1\\.0\xE1, Pat Caller \\(Priv 10\\)\r\n\r\n$");
+  EXPECT_TRUE(std::regex_match(board.Read("TORVIK.LOG"), log)) << board.Read("TORVIK.LOG");
+  EXPECT_EQ(board.Read("max/lastuser.bbs"), record);
+}
+
+TEST(TorvikRun, AlreadyVerifiedIsRefusedFirstAndASecondCallAppends) {
+  BoardTree board;
+  board.WriteConfig();
+  board.Write("TORVIK.LOG", "earlier call\r\n\r\n");
+  board.Write("max/lastuser.bbs", UserRecordBytes({.priv = 30}));
+  TorvikProcess torvik(board.root(), {});
+  ASSERT_TRUE(torvik.WaitFor(kReturnPrompt)) << torvik.Output();
+  EXPECT_NE(torvik.Output().find("You already have verified access."), std::string::npos);
+  EXPECT_EQ(torvik.Output().find("local console"), std::string::npos);
+  torvik.Send("\r");
+  EXPECT_EQ(torvik.WaitExit(), 1);
+  const std::regex log("^earlier call\r\n\r\n" + kStamp + "Open [^\r]*\\(Priv 30\\)\r\n" + kStamp +
+                       "Denied verification: Already verified\\.\r\n" + kStamp + "Close [^\r]*\r\n\r\n$");
+  EXPECT_TRUE(std::regex_match(board.Read("TORVIK.LOG"), log)) << board.Read("TORVIK.LOG");
+}
+
+TEST(TorvikRun, EligibleCallerOverARemoteLineReachesTheDialogue) {
+  BoardTree board;
+  board.WriteConfig();
+  const std::string record = UserRecordBytes({.emulation = 1});
+  board.Write("max/lastuser.bbs", record);
+  ModemPty line;
+  TorvikProcess torvik(board.root(), {"-P1", "-B38400"}, {{"TORVIK_COM1", line.SlaveName()}});
+  EXPECT_EQ(torvik.WaitExit(), 0) << torvik.Output();
+  // The caller's ANSI terminal is cleared, then gets the title in colour.
+  const std::string title =
+      "\x1B[2J"
+      "\x1B[1;37mTORVIK v1.0\xE1, "
+      "\x1B[33mMaximus-CBCS v3.00 Call Back Verifier\r\n"
+      "\x1B[32mCopyright 2026 The TORVIK Project\r\n"
+      "\r\n";
+  EXPECT_TRUE(line.WaitFor(title)) << line.Received();
+  EXPECT_EQ(line.Received(), title);
+  const std::regex log("^" + kStamp + "Open [^\r]*\r\n" + kStamp + "Close [^\r]*\r\n\r\n$");
+  EXPECT_TRUE(std::regex_match(board.Read("TORVIK.LOG"), log)) << board.Read("TORVIK.LOG");
+  EXPECT_EQ(board.Read("max/lastuser.bbs"), record);
+}
+
+TEST(TorvikRun, NodeNumberNamesTheDropFileAndTheLog) {
+  BoardTree board;
+  board.WriteConfig("DROPFILE lastuser\r\n");
+  board.Write("max/lastuser.bbs", UserRecordBytes({.name = "Wrong Node"}));
+  board.Write("max/LASTUS0A.BBS", UserRecordBytes({.name = "Node Ten"}));
+  TorvikProcess torvik(board.root(), {"-n10"});
+  ASSERT_TRUE(torvik.WaitFor(kReturnPrompt)) << torvik.Output();
+  torvik.Send("\r");
+  EXPECT_EQ(torvik.WaitExit(), 1);
+  EXPECT_FALSE(board.Exists("TORVIK.LOG"));
+  EXPECT_NE(board.Read("TORV0A.LOG").find("Open TORVIK v1.0\xE1, Node Ten (Priv 10)"), std::string::npos);
+}
+
+TEST(TorvikRun, SignalsEndTheRunThroughDone) {
+  struct SignalCase {
+    int signal;
+    std::string logged;
+  };
+  const SignalCase cases[] = {{SIGTERM, "Ended by signal SIGTERM."},
+                              {SIGINT, "Ended by signal SIGINT."},
+                              {SIGHUP, "Carrier lost."}};
+  for (const SignalCase& c : cases) {
+    SCOPED_TRACE(c.logged);
+    BoardTree board;
+    board.WriteConfig();
+    const std::string record = UserRecordBytes({});
+    board.Write("max/lastuser.bbs", record);
+    TorvikProcess torvik(board.root(), {});
+    ASSERT_TRUE(torvik.WaitFor(kReturnPrompt)) << torvik.Output();
+    torvik.Signal(c.signal);
+    EXPECT_EQ(torvik.WaitExit(), 1) << torvik.Output();
+    const std::regex log("^" + kStamp + "Open [^\r]*\r\n" + kStamp + "Denied verification: Local console\\.\r\n" +
+                         kStamp + std::regex_replace(c.logged, std::regex("\\."), "\\.") + "\r\n" + kStamp +
+                         "Close [^\r]*\r\n\r\n$");
+    EXPECT_TRUE(std::regex_match(board.Read("TORVIK.LOG"), log)) << board.Read("TORVIK.LOG");
+    EXPECT_EQ(board.Read("max/lastuser.bbs"), record);
+  }
+}
+
+}  // namespace
+}  // namespace torvik::e2e

@@ -1,0 +1,105 @@
+// torvik as the board starts it: switches, configuration and start-up failures.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "test_torvik_process.h"
+
+namespace torvik::e2e {
+namespace {
+
+// A start that fails before the run: its line, exit code 1, no log, the drop file as it was.
+struct FailedStart {
+  std::string name;
+  std::vector<std::string> args;
+  std::string config;  // "" for none
+  std::string dropFile;
+  std::string message;
+  std::map<std::string, std::string> environment = {};
+};
+
+class TorvikStart : public ::testing::TestWithParam<FailedStart> {};
+
+TEST_P(TorvikStart, FailsWithItsLineAndLeavesNoTrace) {
+  const FailedStart& c = GetParam();
+  BoardTree board;
+  if (!c.config.empty()) board.Write("torvik.cfg", c.config);
+  board.Write("max/lastuser.bbs", c.dropFile);
+  TorvikProcess torvik(board.root(), c.args, c.environment);
+  EXPECT_EQ(torvik.WaitExit(), 1) << torvik.Output();
+  EXPECT_NE(torvik.Output().find("Copyright 2026 The TORVIK Project"), std::string::npos);
+  EXPECT_NE(torvik.Output().find(c.message), std::string::npos) << torvik.Output();
+  EXPECT_FALSE(board.Exists("TORVIK.LOG"));
+  EXPECT_FALSE(board.Exists("torvik.log"));
+  EXPECT_EQ(board.Read("max/lastuser.bbs"), c.dropFile);
+}
+
+std::string Config(const std::string& maxDir, const std::string& extra = "") {
+  return "LOCAL_AREA 613\r\nMAX_DIR " + maxDir + "\r\n" + extra;
+}
+
+// The board tree's path is only known inside the test; "@" stands for it.
+class TorvikStartInTree : public ::testing::TestWithParam<FailedStart> {};
+
+TEST_P(TorvikStartInTree, FailsWithItsLineAndLeavesNoTrace) {
+  FailedStart c = GetParam();
+  BoardTree board;
+  auto place = [&](std::string text) {
+    for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + 1)) {
+      text.replace(at, 1, board.root());
+    }
+    return text;
+  };
+  board.Write("torvik.cfg", place(c.config));
+  board.Write("max/lastuser.bbs", c.dropFile);
+  std::map<std::string, std::string> environment;
+  for (const auto& [name, value] : c.environment) environment[name] = place(value);
+  TorvikProcess torvik(board.root(), c.args, environment);
+  EXPECT_EQ(torvik.WaitExit(), 1) << torvik.Output();
+  EXPECT_NE(torvik.Output().find(place(c.message)), std::string::npos) << torvik.Output();
+  EXPECT_FALSE(board.Exists("TORVIK.LOG"));
+  EXPECT_EQ(board.Read("max/lastuser.bbs"), c.dropFile);
+}
+
+const std::string kRecord = UserRecordBytes({});
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, TorvikStart,
+    ::testing::Values(
+        // The switch is refused before any file is read: no configuration exists here.
+        FailedStart{"unknown", {"-X"}, "", kRecord, "\r\nInvalid parameter - -X\r"},
+        FailedStart{"no minus", {"-P1", "P2"}, "", kRecord, "Invalid parameter - P2\r"},
+        FailedStart{"lone minus", {"-"}, "", kRecord, "Invalid parameter - -\r"},
+        FailedStart{"as typed", {"-q7"}, "", kRecord, "Invalid parameter - -q7\r"},
+        FailedStart{"no config", {}, "", kRecord, "Unable to open TORVIK.CFG"},
+        FailedStart{"other config", {"-Cother.cfg"}, "LOCAL_AREA 613\r\n", kRecord, "Unable to open OTHER.CFG"},
+        FailedStart{"bad token", {}, "LOCAL_AREA 613\r\nPASS_PRIV 20\r\nfoo_bar 1\r\n", kRecord,
+                    "Invalid token in TORVIK.CFG - FOO_BAR"},
+        FailedStart{"no area", {}, "; nothing set\n\n", kRecord, "Invalid or missing LOCAL_AREA token in TORVIK.CFG."},
+        FailedStart{"long area", {}, "LOCAL_AREA 6135\n", kRecord, "Invalid or missing LOCAL_AREA token in TORVIK.CFG."}),
+    [](const auto& info) {
+      std::string name = info.param.name;
+      for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      return name;
+    });
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TorvikStartInTree,
+    ::testing::Values(
+        FailedStart{"short drop file", {}, Config("@/max/"), kRecord.substr(0, 300),
+                    "Unable to read a whole user record from @/max/LASTUSER.BBS"},
+        FailedStart{"empty drop file", {}, Config("@/max/"), "", "Unable to read a whole user record from"},
+        FailedStart{"missing drop file", {"-N1"}, Config("@/max/"), kRecord, "Unable to open @/max/LASTUS01.BBS"},
+        FailedStart{"no line", {"-P1", "-B38400"}, Config("@/max/"), kRecord, "Fossil driver not responding!",
+                    {{"TORVIK_COM1", "@/no-such-line"}}},
+        FailedStart{"log not creatable", {}, Config("@/max/", "LOGFILE @/nodir/torvik.log\r\n"), kRecord,
+                    "Unable to open or create @/nodir/torvik.log"}),
+    [](const auto& info) {
+      std::string name = info.param.name;
+      for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      return name;
+    });
+
+}  // namespace
+}  // namespace torvik::e2e
