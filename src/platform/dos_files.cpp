@@ -49,18 +49,32 @@ bool Exists(const std::string& path) {
 
 std::string DirectoryToOpen(const std::string& prefix) { return prefix.empty() ? std::string(".") : prefix; }
 
-// The entry of `directory` spelled like `component` but for case, the first in
-// byte order when there are several, so that a run is repeatable; "" if none.
+// A name that ends in dots is, for DOS, the name without them: "DEMO." is
+// the file DEMO, which has no extension.
+std::string_view WithoutTrailingDots(std::string_view component) noexcept {
+  std::size_t end = component.find_last_not_of(kExtensionDot);
+  if (end == std::string_view::npos) return component;  // "." and "..", kept as they are
+  return component.substr(0, end + 1);
+}
+
+// The entry of `directory` spelled like `component` but for case (or, failing
+// that, but for trailing dots), the first in byte order when there are
+// several, so that a run is repeatable; "" if none.
 std::string FindIgnoringCase(const std::string& directory, std::string_view component) {
   DirHandle dir(opendir(DirectoryToOpen(directory).c_str()));
   if (!dir) return {};
+  std::string_view undotted = WithoutTrailingDots(component);
   std::string best;
+  std::string bestUndotted;
   while (dirent* entry = readdir(dir.get())) {
     std::string_view name(entry->d_name);
-    if (!SameIgnoringCase(name, component)) continue;
-    if (best.empty() || name < best) best = std::string(name);
+    if (SameIgnoringCase(name, component)) {
+      if (best.empty() || name < best) best = std::string(name);
+    } else if (undotted.size() != component.size() && SameIgnoringCase(name, undotted)) {
+      if (bestUndotted.empty() || name < bestUndotted) bestUndotted = std::string(name);
+    }
   }
-  return best;
+  return best.empty() ? bestUndotted : best;
 }
 
 // One part of a name (the name or the extension) against one part of a pattern.

@@ -3,9 +3,10 @@
 // Both "\" and "/" separate directories; a leading drive prefix such as "C:"
 // stands for the file-system root; a name component that does not exist as
 // written is matched case-insensitively (USER.BBS finds user.bbs), as DOS
-// users expect. The result is a host path to open with the usual calls; a
-// last component that does not exist at all keeps its spelling, so a file
-// can be created under it.
+// users expect; failing that, a name that ends in a dot finds the name
+// without it ("DEMO." is DEMO, which has no extension). The result is a host
+// path to open with the usual calls; a last component that does not exist at
+// all keeps its spelling, so a file can be created under it.
 #pragma once
 
 #include <string>

@@ -73,6 +73,16 @@ TEST_F(DosFilesTest, HostPathPrefersTheExactSpellingThenTheFirstInByteOrder) {
   EXPECT_EQ(HostPath(DosRoot() + "\\User.Bbs"), root_ + "/USER.BBS");
 }
 
+TEST_F(DosFilesTest, HostPathReadsATrailingDotAsNoExtension) {
+  Touch("Demo");
+  Touch("Both");
+  Touch("Both.");
+  EXPECT_EQ(HostPath(DosRoot() + "\\DEMO."), root_ + "/Demo");
+  EXPECT_EQ(HostPath(DosRoot() + "\\demo.."), root_ + "/Demo");
+  EXPECT_EQ(HostPath(DosRoot() + "\\BOTH."), root_ + "/Both.");  // a name spelled with its dot comes first
+  EXPECT_EQ(HostPath(DosRoot() + "\\NONE."), root_ + "/NONE.");
+}
+
 TEST_F(DosFilesTest, HostPathResolvesRelativeNamesInTheCurrentDirectory) {
   Touch("Max/User.bbs");
   fs::path before = fs::current_path();
