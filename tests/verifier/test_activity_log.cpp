@@ -3,6 +3,7 @@
 
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "support/dates.h"
 #include "temp_tree.h"
@@ -62,6 +63,33 @@ TEST(ActivityLog, KeepsWhatWasThereAndFailsWhereNothingCanBeCreated) {
   EXPECT_FALSE(nowhere.Open(tree.MakeDirectory("adir")));
   nowhere.Line("dropped");  // a log that never opened takes lines silently
   nowhere.Close("dropped");
+}
+
+TEST(ActivityLog, NodesSharingALogNeverMixWithinALine) {
+  TempTree tree;
+  const std::string name = tree.Path("TORVIK.LOG");
+  constexpr int kLines = 300;
+  auto node = [&](std::string text) {
+    ActivityLog log;
+    ASSERT_TRUE(log.Open(name));
+    for (int i = 0; i < kLines; ++i) log.Line(text);
+    log.Close("Close " + text);
+  };
+  std::thread one(node, std::string(120, 'a'));
+  std::thread two(node, std::string(120, 'b'));
+  one.join();
+  two.join();
+  const std::regex line(kStamp + "(Close )?(a{120}|b{120})");
+  std::string text = tree.Read("TORVIK.LOG");
+  int lines = 0;
+  for (std::size_t at = 0; at < text.size(); ++lines) {
+    std::size_t end = text.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos);
+    std::string one_line = text.substr(at, end - at);
+    EXPECT_TRUE(one_line.empty() || std::regex_match(one_line, line)) << one_line;
+    at = end + 2;
+  }
+  EXPECT_EQ(lines, 2 * (kLines + 2));
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The translation, unwanted and toll lists.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "support/dates.h"
 #include "temp_tree.h"
@@ -113,6 +116,31 @@ TEST(NumberLists, AppendedLineHasItsColumnsAndReadsBackAsTheNumber) {
   EXPECT_EQ(ScanPrefixList(path, "1-416-555-0199"), ListScan::kMatch);
   EXPECT_EQ(ScanPrefixList(path, "1-416-555-0198"), ListScan::kNoMatch);
   EXPECT_FALSE(AppendListLine(tree.Path("nodir/UNWANTED.CFG"), "x"));
+}
+
+TEST(NumberLists, NodesAppendingAtOnceNeverMixTheirLines) {
+  TempTree tree;
+  const std::string path = tree.Path("UNWANTED.CFG");
+  const PString first = UnwantedLine("1-416-555-0199", "Node One", JulianDay(3, 5, 2026), 0);
+  const PString second = UnwantedLine("1-613-555-1234", "Node Two", JulianDay(3, 5, 2026), 0);
+  constexpr int kLines = 400;
+  auto append = [&](const PString& line) {
+    for (int i = 0; i < kLines; ++i) AppendListLine(path, line);
+  };
+  std::thread one(append, first);
+  std::thread two(append, second);
+  one.join();
+  two.join();
+  std::string text = tree.Read("UNWANTED.CFG");
+  const std::set<std::string> forms = {first.str(), second.str()};
+  int lines = 0;
+  for (std::size_t at = 0; at < text.size(); ++lines) {
+    std::size_t end = text.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(forms.count(text.substr(at, end - at)), 1u);
+    at = end + 2;
+  }
+  EXPECT_EQ(lines, 2 * kLines);
 }
 
 }  // namespace

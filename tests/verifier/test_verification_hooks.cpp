@@ -107,6 +107,7 @@ TEST_F(VerificationHooks, CarrierLostComesBeforeTheTimeLimit) {
   EXPECT_EQ(RunVerification(verification), kExitRefused);
   EXPECT_NE(Screen().find("\nCarrier lost ...\n"), std::string::npos) << Screen();
   EXPECT_EQ(Screen().find("Time limit"), std::string::npos);
+  EXPECT_EQ(screen.RowText(25), std::string(80, ' '));  // the watch runs before the clock draws
   EXPECT_NE(LogText().find("TRK  Carrier lost.\r\n"), std::string::npos);
   EXPECT_EQ(driver.SentText(0), "");  // the caller is gone: nothing was sent
   EXPECT_FALSE(driver.IsOpen(0));
