@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "test_torvik_process.h"
@@ -18,6 +19,8 @@ struct FailedStart {
   std::string message;
   std::map<std::string, std::string> environment = {};
 };
+
+void PrintTo(const FailedStart& c, std::ostream* out) { *out << c.name; }
 
 class TorvikStart : public ::testing::TestWithParam<FailedStart> {};
 
@@ -65,7 +68,7 @@ TEST_P(TorvikStartInTree, FailsWithItsLineAndLeavesNoTrace) {
 const std::string kRecord = UserRecordBytes({});
 
 INSTANTIATE_TEST_SUITE_P(
-    Switches, TorvikStart,
+    SwitchesAndConfig, TorvikStart,
     ::testing::Values(
         // The switch is refused before any file is read: no configuration exists here.
         FailedStart{"unknown", {"-X"}, "", kRecord, "\r\nInvalid parameter - -X\r"},

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,12 @@ struct SwitchCase {
   std::uint8_t node;
   std::optional<std::string> config;
 };
+
+void PrintTo(const SwitchCase& c, std::ostream* out) {
+  *out << "[";
+  for (const std::string& p : c.parameters) *out << " " << p;
+  *out << " ]";
+}
 
 class CommandLineTable : public ::testing::TestWithParam<SwitchCase> {};
 
