@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -188,6 +189,26 @@ TEST(TerminalConsole, WithoutATerminalEveryPutByteGoesOutUnchanged) {
   close(pipeFds[0]);
   EXPECT_EQ(got.size(), all.size());
   EXPECT_TRUE(got == all);
+}
+
+TEST(TerminalConsole, TheLocalesCharacterSetChoosesUtf8Glyphs) {
+  struct Case {
+    const char* lcAll;
+    bool utf8;
+  };
+  const char* saved = std::getenv("LC_ALL");
+  std::string keep = saved != nullptr ? saved : "";
+  for (Case c : {Case{"C", false}, Case{"POSIX", false}, Case{"C.UTF-8", true},
+                 Case{"xx_YY.UTF-8", true},  // named but not installed
+                 Case{"xx_YY.ISO-8859-1", false}}) {
+    setenv("LC_ALL", c.lcAll, 1);
+    EXPECT_EQ(LocaleIsUtf8(), c.utf8) << c.lcAll;
+  }
+  if (saved != nullptr) {
+    setenv("LC_ALL", keep.c_str(), 1);
+  } else {
+    unsetenv("LC_ALL");
+  }
 }
 
 TEST(Signals, FlagsTheFirstSignalAndDoesNotRestartSleeps) {
