@@ -4,9 +4,19 @@
 // Usage: bench_tools_throughput [MiB]   (default 64)
 // A source of that size is generated in a temporary directory (text lines
 // with tilde colour codes, as a sysop writes them), compiled once to warm the
-// page cache, then each program is timed three times and its best run kept.
+// page cache, then each program is timed five times and its best run kept,
+// with the user and system CPU time of that run.
+//
+// GNU cat copies a file to a file with copy_file_range(), inside the kernel,
+// without the file's bytes ever reaching it; the converters must read every
+// byte into their own memory and write it back. So a second reference is
+// printed: dd with 64 KiB blocks (the converters' block size), a plain
+// read()/write() copier, the floor of any program that looks at the bytes it
+// copies.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,12 +34,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 constexpr double kBytesPerMegabyte = 1e6;
 
-// Runs argv[0] in `directory` with standard output into `outputFile`; returns
-// the wall-clock seconds, or a negative value when it did not end with 0.
-double TimedRun(const std::vector<std::string>& arguments, const std::string& directory,
+struct Timing {
+  double seconds = -1;  // wall clock; negative when the program failed
+  double user = 0;
+  double system = 0;
+};
+
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
+// Runs argv[0] in `directory` with standard output into `outputFile`.
+Timing TimedRun(const std::vector<std::string>& arguments, const std::string& directory,
                 const std::string& outputFile) {
   std::vector<std::string> copies(arguments);
   std::vector<char*> argv;
@@ -43,20 +60,29 @@ double TimedRun(const std::vector<std::string>& arguments, const std::string& di
   pid_t pid = 0;
   int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
+  Timing timing;
+  if (spawned != 0) return timing;
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
   auto end = std::chrono::steady_clock::now();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return std::chrono::duration<double>(end - start).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return timing;
+  timing.seconds = std::chrono::duration<double>(end - start).count();
+  timing.user = Seconds(usage.ru_utime);
+  timing.system = Seconds(usage.ru_stime);
+  return timing;
 }
 
-double BestOf(const std::vector<std::string>& arguments, const std::string& directory, const std::string& output) {
-  double best = -1;
+// The best of kRuns runs; `product` (the file the program makes) is removed
+// before each, so that no run pays for replacing the last run's file.
+Timing BestOf(const std::vector<std::string>& arguments, const std::string& directory, const std::string& output,
+              const std::string& product) {
+  Timing best;
   for (int i = 0; i < kRuns; ++i) {
-    double seconds = TimedRun(arguments, directory, output);
-    if (seconds < 0) return -1;
-    if (best < 0 || seconds < best) best = seconds;
+    fs::remove(product);
+    Timing run = TimedRun(arguments, directory, output);
+    if (run.seconds < 0) return run;
+    if (best.seconds < 0 || run.seconds < best.seconds) best = run;
   }
   return best;
 }
@@ -76,13 +102,14 @@ std::uintmax_t WriteSource(const std::string& path, std::uintmax_t bytes) {
   return written;
 }
 
-void Report(const char* what, std::uintmax_t bytes, double seconds, double catSeconds) {
-  if (seconds < 0) {
-    std::printf("%-8s failed\n", what);
+void Report(const char* what, std::uintmax_t bytes, const Timing& run, const Timing& cat, const Timing& dd) {
+  if (run.seconds < 0) {
+    std::printf("%-9s failed\n", what);
     return;
   }
-  std::printf("%-8s %8.1f MB/s  %6.3f s  %5.2f x cat\n", what, static_cast<double>(bytes) / kBytesPerMegabyte / seconds,
-              seconds, catSeconds / seconds);
+  std::printf("%-9s %7.1f MB/s  %6.3f s (user %5.3f, sys %5.3f)  %4.2f x cat  %4.2f x dd\n", what,
+              static_cast<double>(bytes) / kBytesPerMegabyte / run.seconds, run.seconds, run.user, run.system,
+              cat.seconds / run.seconds, dd.seconds / run.seconds);
 }
 
 }  // namespace
@@ -100,7 +127,7 @@ int main(int argc, char** argv) {
   std::uintmax_t sourceBytes = WriteSource(dir + "/BIG.TXT", mebibytes << 20);
   std::string progress = dir + "/progress";
   // One compile to warm the cache and to make the screen file for the lister.
-  if (TimedRun({bin + "/txt2scr", "BIG"}, dir, progress) < 0) {
+  if (TimedRun({bin + "/txt2scr", "BIG"}, dir, progress).seconds < 0) {
     std::printf("txt2scr failed\n");
     fs::remove_all(dir);
     return 1;
@@ -108,17 +135,23 @@ int main(int argc, char** argv) {
   fs::copy_file(dir + "/BIG.SCR", listDir + "/BIG.SCR");
   std::uintmax_t screenBytes = fs::file_size(listDir + "/BIG.SCR");
 
-  double catSource = BestOf({"cat", "BIG.TXT"}, dir, dir + "/copy");
-  double compile = BestOf({bin + "/txt2scr", "BIG"}, dir, progress);
-  double catScreen = BestOf({"cat", "BIG.SCR"}, listDir, listDir + "/copy");
-  double list = BestOf({bin + "/scr2txt", "BIG"}, listDir, progress);
+  const std::string copy = dir + "/copy";
+  const std::string listCopy = listDir + "/copy";
+  Timing catSource = BestOf({"cat", "BIG.TXT"}, dir, copy, copy);
+  Timing ddSource = BestOf({"dd", "if=BIG.TXT", "of=copy", "bs=64K", "status=none"}, dir, progress, copy);
+  Timing compile = BestOf({bin + "/txt2scr", "BIG"}, dir, progress, dir + "/BIG.SCR");
+  Timing catScreen = BestOf({"cat", "BIG.SCR"}, listDir, listCopy, listCopy);
+  Timing ddScreen = BestOf({"dd", "if=BIG.SCR", "of=copy", "bs=64K", "status=none"}, listDir, progress, listCopy);
+  Timing list = BestOf({bin + "/scr2txt", "BIG"}, listDir, progress, listDir + "/BIG.TXT");
 
   std::printf("source %.1f MB, screen file %.1f MB, best of %d runs\n", static_cast<double>(sourceBytes) / kBytesPerMegabyte,
               static_cast<double>(screenBytes) / kBytesPerMegabyte, kRuns);
-  Report("cat txt", sourceBytes, catSource, catSource);
-  Report("txt2scr", sourceBytes, compile, catSource);
-  Report("cat scr", screenBytes, catScreen, catScreen);
-  Report("scr2txt", screenBytes, list, catScreen);
+  Report("cat .TXT", sourceBytes, catSource, catSource, ddSource);
+  Report("dd .TXT", sourceBytes, ddSource, catSource, ddSource);
+  Report("txt2scr", sourceBytes, compile, catSource, ddSource);
+  Report("cat .SCR", screenBytes, catScreen, catScreen, ddScreen);
+  Report("dd .SCR", screenBytes, ddScreen, catScreen, ddScreen);
+  Report("scr2txt", screenBytes, list, catScreen, ddScreen);
   std::printf("goal: txt2scr and scr2txt at least 0.50 x cat\n");
   fs::remove_all(dir);
   return 0;

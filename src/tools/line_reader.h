@@ -31,7 +31,7 @@ using BlockSource = std::function<long(char* into, std::size_t room)>;
 
 class LineReader {
  public:
-  static constexpr std::size_t kDefaultBlockSize = 1024 * 1024;
+  static constexpr std::size_t kDefaultBlockSize = 64 * 1024;
 
   explicit LineReader(BlockSource source, std::size_t blockSize = kDefaultBlockSize);
 

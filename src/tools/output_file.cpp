@@ -26,31 +26,29 @@ bool OutputFile::Create(const std::string& hostPath) {
   // Only a file of our own making is removed on failure, never a device or
   // pipe that the name leads to.
   removable_ = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  block_.reset(new char[kBlockSize]);
+  block_.reset(new char[kBlockSize + kMaxReserve]);
   filled_ = 0;
   failed_ = false;
   return true;
 }
 
 void OutputFile::Write(std::string_view bytes) {
-  if (fd_ < 0 || failed_) return;
-  if (bytes.size() > kBlockSize - filled_) {
-    if (!WriteOut(block_.get(), filled_)) return;
-    filled_ = 0;
-    if (bytes.size() > kBlockSize) {
-      WriteOut(bytes.data(), bytes.size());
-      return;
-    }
+  while (!bytes.empty()) {
+    std::size_t count = bytes.size() < kMaxReserve ? bytes.size() : kMaxReserve;
+    std::memcpy(Reserve(count), bytes.data(), count);
+    Commit(count);
+    bytes.remove_prefix(count);
   }
-  std::memcpy(block_.get() + filled_, bytes.data(), bytes.size());
-  filled_ += bytes.size();
 }
 
-char* OutputFile::Reserve(std::size_t count) {
-  if (count > kBlockSize - filled_) {
+char* OutputFile::Reserve(std::size_t /*count*/) {
+  // Whole blocks go out, so every write() starts and ends on a block edge of
+  // the file; the few bytes past the edge move to the front.
+  if (filled_ >= kBlockSize) {
     // After a failure the bytes still need somewhere to go; they are dropped.
-    if (fd_ >= 0 && !failed_) WriteOut(block_.get(), filled_);
-    filled_ = 0;
+    if (fd_ >= 0 && !failed_) WriteOut(block_.get(), kBlockSize);
+    filled_ -= kBlockSize;
+    std::memmove(block_.get(), block_.get() + kBlockSize, filled_);
   }
   return block_.get() + filled_;
 }

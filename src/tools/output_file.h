@@ -17,7 +17,8 @@ namespace torvik {
 
 class OutputFile {
  public:
-  static constexpr std::size_t kBlockSize = 1024 * 1024;
+  static constexpr std::size_t kBlockSize = 64 * 1024;
+  static constexpr std::size_t kMaxReserve = 4096;
 
   OutputFile() = default;
   ~OutputFile();
@@ -26,8 +27,8 @@ class OutputFile {
 
   bool Create(const std::string& hostPath);  // false when it cannot be created
   void Write(std::string_view bytes);
-  // Room for `count` bytes (at most kBlockSize) after the gathered output, for
-  // a caller that builds its bytes in place; Commit() adds those it used.
+  // Room for `count` bytes (at most kMaxReserve) after the gathered output,
+  // for a caller that builds its bytes in place; Commit() adds those it used.
   char* Reserve(std::size_t count);
   void Commit(std::size_t count) { filled_ += count; }
   // Writes what is gathered and closes; false when any write failed (the file
