@@ -1,11 +1,12 @@
-// byte_run.h - copying a run of bytes up to a stop byte, eight at a time.
+// byte_run.h - copying a run of bytes up to a stop byte, many at a time.
 //
 // The line transforms spend their time copying the text between two special
 // bytes ("~" or 0x01). CopyRunBefore copies up to, not including, the first
-// stop byte (or to the end) and returns the count. It tests eight bytes per
-// step and stores whole words, so it may write up to kRunSlack bytes past the
-// count it returns: the destination must have that much room to spare. It
-// never reads outside [from, end).
+// stop byte (or to the end) and returns the count. It tests a whole group of
+// bytes per step (16 with SSE2, else 8 in a 64-bit word) and stores whole
+// groups, so it may write up to kRunSlack bytes past the count it returns: the
+// destination must have that much room to spare. It never reads outside
+// [from, end).
 #pragma once
 
 #include <bit>
@@ -13,18 +14,44 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace torvik {
 
-inline constexpr std::size_t kRunSlack = sizeof(std::uint64_t);
+inline constexpr std::size_t kRunSlack = 16;
 
-inline std::size_t CopyRunBefore(const char* from, const char* end, char stop, char* to) noexcept {
+namespace byte_run_detail {
+
+// The byte loop for what is left when no whole group remains.
+inline std::size_t CopyBytesBefore(const char* from, const char* at, const char* end, char stop, char* to) noexcept {
+  for (; at != end && *at != stop; ++at) to[at - from] = *at;
+  return static_cast<std::size_t>(at - from);
+}
+
+#if defined(__SSE2__)
+inline std::size_t CopyGroupsBefore(const char* from, const char* end, char stop, char* to) noexcept {
+  constexpr std::ptrdiff_t kGroup = sizeof(__m128i);
+  const __m128i stops = _mm_set1_epi8(stop);
+  const char* at = from;
+  for (; end - at >= kGroup; at += kGroup) {
+    __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + (at - from)), group);
+    auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(group, stops)));
+    if (found != 0) return static_cast<std::size_t>(at - from) + static_cast<std::size_t>(std::countr_zero(found));
+  }
+  return CopyBytesBefore(from, at, end, stop, to);
+}
+#else
+inline std::size_t CopyGroupsBefore(const char* from, const char* end, char stop, char* to) noexcept {
   constexpr std::uint64_t kLowBits = 0x0101010101010101ULL;
   constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
   constexpr unsigned kBitsPerByte = 8;
   const char* at = from;
   if constexpr (std::endian::native == std::endian::little) {
     const std::uint64_t stops = kLowBits * static_cast<std::uint8_t>(stop);
-    while (static_cast<std::size_t>(end - at) >= sizeof(std::uint64_t)) {
+    for (; static_cast<std::size_t>(end - at) >= sizeof(std::uint64_t); at += sizeof(std::uint64_t)) {
       std::uint64_t word;
       std::memcpy(&word, at, sizeof word);
       std::memcpy(to + (at - from), &word, sizeof word);
@@ -33,11 +60,16 @@ inline std::size_t CopyRunBefore(const char* from, const char* end, char stop, c
       std::uint64_t x = word ^ stops;
       std::uint64_t zeros = (x - kLowBits) & ~x & kHighBits;
       if (zeros != 0) return static_cast<std::size_t>(at - from) + std::countr_zero(zeros) / kBitsPerByte;
-      at += sizeof(std::uint64_t);
     }
   }
-  for (; at != end && *at != stop; ++at) to[at - from] = *at;
-  return static_cast<std::size_t>(at - from);
+  return CopyBytesBefore(from, at, end, stop, to);
+}
+#endif
+
+}  // namespace byte_run_detail
+
+inline std::size_t CopyRunBefore(const char* from, const char* end, char stop, char* to) noexcept {
+  return byte_run_detail::CopyGroupsBefore(from, end, stop, to);
 }
 
 }  // namespace torvik
