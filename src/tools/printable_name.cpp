@@ -17,6 +17,7 @@ constexpr std::uint32_t kLastCodePoint = 0x10FFFF;
 constexpr std::uint8_t kContinuationMask = 0xC0;
 constexpr std::uint8_t kContinuationMark = 0x80;
 constexpr std::uint8_t kContinuationBits = 0x3F;
+constexpr unsigned kContinuationBitCount = 6;
 
 // Length of the UTF-8 sequence that `lead` opens, and the smallest code point
 // of that length (shorter forms are overlong); 0 when `lead` opens none.
@@ -26,10 +27,28 @@ struct Lead {
   std::uint32_t smallest;
 };
 
-Lead ReadLead(std::uint8_t lead) noexcept {
-  if ((lead & 0xE0) == 0xC0) return {2, lead & 0x1Fu, 0x80};
-  if ((lead & 0xF0) == 0xE0) return {3, lead & 0x0Fu, 0x800};
-  if ((lead & 0xF8) == 0xF0) return {4, lead & 0x07u, 0x10000};
+// The UTF-8 lead bytes: the marks of a 2-, 3- and 4-byte sequence under
+// their masks, and the payload bits that each leaves.
+struct LeadForm {
+  std::uint8_t mask;
+  std::uint8_t mark;
+  std::uint8_t payload;
+  Lead lead;
+};
+constexpr LeadForm kLeadForms[] = {
+    {0xE0, 0xC0, 0x1F, {2, 0, 0x80}},
+    {0xF0, 0xE0, 0x0F, {3, 0, 0x800}},
+    {0xF8, 0xF0, 0x07, {4, 0, 0x10000}},
+};
+
+Lead ReadLead(std::uint8_t byte) noexcept {
+  for (const LeadForm& form : kLeadForms) {
+    if ((byte & form.mask) == form.mark) {
+      Lead lead = form.lead;
+      lead.bits = byte & form.payload;
+      return lead;
+    }
+  }
   return {0, 0, 0};
 }
 
@@ -41,7 +60,7 @@ std::size_t ShowableSequence(std::string_view text, std::size_t at) noexcept {
   for (std::size_t i = 1; i < lead.length; ++i) {
     auto byte = static_cast<std::uint8_t>(text[at + i]);
     if ((byte & kContinuationMask) != kContinuationMark) return 0;
-    codePoint = (codePoint << 6) | (byte & kContinuationBits);
+    codePoint = (codePoint << kContinuationBitCount) | (byte & kContinuationBits);
   }
   if (codePoint < lead.smallest || codePoint > kLastCodePoint) return 0;
   if (codePoint >= kFirstSurrogate && codePoint <= kLastSurrogate) return 0;
