@@ -41,7 +41,7 @@ Outcome ConvertFile(const std::string& inputName, const std::string& outputName,
     std::memcpy(converted + length, kScreenLineEnd.data(), kScreenLineEnd.size());
     output.Commit(length + kScreenLineEnd.size());
   }
-  if (reader.Failed()) return Outcome::kReadFailed;  // the output is removed as it goes
+  if (reader.Failed()) return Outcome::kReadFailed;  // the unfinished output is removed on the way out
   return output.Finish() ? Outcome::kConverted : Outcome::kWriteFailed;
 }
 
