@@ -1,6 +1,22 @@
 #include "support/pstring.h"
 
 namespace torvik {
+
+// Out of line on purpose: inlined into callers that build the text from a
+// temporary std::string, GCC 12's -Warray-bounds misreads the copy's bounds.
+void PString::assign(std::string_view text) noexcept {
+  length_ = static_cast<std::uint8_t>(text.size() < kMaxLength ? text.size() : kMaxLength);
+  // memmove: the text may be a part of this very string.
+  if (length_ != 0) std::memmove(bytes_, text.data(), length_);
+}
+
+bool PString::append(std::string_view text) noexcept {
+  std::size_t room = kMaxLength - length_;
+  std::size_t n = text.size() < room ? text.size() : room;
+  if (n != 0) std::memmove(bytes_ + length_, text.data(), n);
+  length_ = static_cast<std::uint8_t>(length_ + n);
+  return n == text.size();
+}
 namespace {
 
 constexpr char kMinus = '-';

@@ -42,24 +42,15 @@ class PString {
   std::uint8_t byte(std::size_t index) const noexcept { return static_cast<std::uint8_t>(bytes_[index]); }
 
   void clear() noexcept { length_ = 0; }
-  void assign(std::string_view text) noexcept {
-    length_ = static_cast<std::uint8_t>(text.size() < kMaxLength ? text.size() : kMaxLength);
-    // memmove: the text may be a part of this very string.
-    if (length_ != 0) std::memmove(bytes_, text.data(), length_);
-  }
+  // Takes the text's first 255 bytes; the text may be a part of this very string.
+  void assign(std::string_view text) noexcept;
   // Appends, cutting at 255. Returns false when something was cut.
   bool push_back(char c) noexcept {
     if (length_ == kMaxLength) return false;
     bytes_[length_++] = c;
     return true;
   }
-  bool append(std::string_view text) noexcept {
-    std::size_t room = kMaxLength - length_;
-    std::size_t n = text.size() < room ? text.size() : room;
-    if (n != 0) std::memmove(bytes_ + length_, text.data(), n);
-    length_ = static_cast<std::uint8_t>(length_ + n);
-    return n == text.size();
-  }
+  bool append(std::string_view text) noexcept;
   // New bytes (when growing) are set to fill.
   void resize(std::size_t n, char fill = ' ') noexcept {
     if (n > kMaxLength) n = kMaxLength;
