@@ -23,6 +23,8 @@ struct KeyCase {
   std::string typed;
   std::string keys;
 };
+// Names the case in test listings (the default would dump its bytes).
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 class KeyDecoderSequences : public testing::TestWithParam<KeyCase> {};
 

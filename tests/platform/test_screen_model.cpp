@@ -36,6 +36,8 @@ struct CursorCase {
   int column;
   int row;
 };
+// Names the case in test listings (the default would dump its bytes).
+void PrintTo(const CursorCase& c, std::ostream* os) { *os << c.name; }
 
 class ScreenModelCursor : public testing::TestWithParam<CursorCase> {};
 
