@@ -4,8 +4,8 @@
 // Usage: bench_tools_throughput [MiB]   (default 64)
 // A source of that size is generated in a temporary directory (text lines
 // with tilde colour codes, as a sysop writes them), compiled once to warm the
-// page cache, then each program is timed five times and its best run kept,
-// with the user and system CPU time of that run.
+// page cache, then every program is timed in each of seven rounds and its
+// best run kept, with the user and system CPU time of that run.
 //
 // GNU cat copies a file to a file with copy_file_range(), inside the kernel,
 // without the file's bytes ever reaching it; the converters must read every
@@ -34,7 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kRuns = 5;
+constexpr int kRuns = 7;
 constexpr double kBytesPerMegabyte = 1e6;
 
 struct Timing {
@@ -73,26 +73,38 @@ Timing TimedRun(const std::vector<std::string>& arguments, const std::string& di
   return timing;
 }
 
-// The best of kRuns runs; `product` (the file the program makes) is removed
-// before each, so that no run pays for replacing the last run's file.
-Timing BestOf(const std::vector<std::string>& arguments, const std::string& directory, const std::string& output,
-              const std::string& product) {
+// One program to time: how it is started, where, and the file it makes.
+struct Contender {
+  std::vector<std::string> arguments;
+  std::string directory;
+  std::string output;   // its standard output
+  std::string product;  // removed before each run, so that no run pays for replacing the last one's file
   Timing best;
-  for (int i = 0; i < kRuns; ++i) {
-    fs::remove(product);
-    Timing run = TimedRun(arguments, directory, output);
-    if (run.seconds < 0) return run;
-    if (best.seconds < 0 || run.seconds < best.seconds) best = run;
+};
+
+// kRuns rounds, each running every contender once in turn, so that a change
+// in the machine's load falls on all of them alike; the best run of each counts.
+void RunRounds(std::vector<Contender>& contenders) {
+  for (int round = 0; round < kRuns; ++round) {
+    for (Contender& c : contenders) {
+      if (round != 0 && c.best.seconds < 0) continue;  // failed once: reported as failed
+      fs::remove(c.product);
+      Timing run = TimedRun(c.arguments, c.directory, c.output);
+      if (run.seconds < 0) {
+        c.best = run;
+        continue;
+      }
+      if (c.best.seconds < 0 || run.seconds < c.best.seconds) c.best = run;
+    }
   }
-  return best;
 }
 
 std::uintmax_t WriteSource(const std::string& path, std::uintmax_t bytes) {
   std::ofstream out(path, std::ios::binary);
   std::string block;
   for (int i = 0; block.size() < (1u << 20); ++i) {
-    block += "~" + std::to_string(i % 16) + "~Line " + std::to_string(i) +
-             " of the caller's screen, ~14~yellow~7~ and grey, a ~~tilde~~ and \xB0\xB1\xB2 blocks.\r\n";
+    block.append("~").append(std::to_string(i % 16)).append("~Line ").append(std::to_string(i));
+    block.append(" of the caller's screen, ~14~yellow~7~ and grey, a ~~tilde~~ and \xB0\xB1\xB2 blocks.\r\n");
   }
   std::uintmax_t written = 0;
   while (written < bytes) {
@@ -137,14 +149,23 @@ int main(int argc, char** argv) {
 
   const std::string copy = dir + "/copy";
   const std::string listCopy = listDir + "/copy";
-  Timing catSource = BestOf({"cat", "BIG.TXT"}, dir, copy, copy);
-  Timing ddSource = BestOf({"dd", "if=BIG.TXT", "of=copy", "bs=64K", "status=none"}, dir, progress, copy);
-  Timing compile = BestOf({bin + "/txt2scr", "BIG"}, dir, progress, dir + "/BIG.SCR");
-  Timing catScreen = BestOf({"cat", "BIG.SCR"}, listDir, listCopy, listCopy);
-  Timing ddScreen = BestOf({"dd", "if=BIG.SCR", "of=copy", "bs=64K", "status=none"}, listDir, progress, listCopy);
-  Timing list = BestOf({bin + "/scr2txt", "BIG"}, listDir, progress, listDir + "/BIG.TXT");
+  std::vector<Contender> contenders{
+      {{"cat", "BIG.TXT"}, dir, copy, copy, {}},
+      {{"dd", "if=BIG.TXT", "of=copy", "bs=64K", "status=none"}, dir, progress, copy, {}},
+      {{bin + "/txt2scr", "BIG"}, dir, progress, dir + "/BIG.SCR", {}},
+      {{"cat", "BIG.SCR"}, listDir, listCopy, listCopy, {}},
+      {{"dd", "if=BIG.SCR", "of=copy", "bs=64K", "status=none"}, listDir, progress, listCopy, {}},
+      {{bin + "/scr2txt", "BIG"}, listDir, progress, listDir + "/BIG.TXT", {}},
+  };
+  RunRounds(contenders);
+  const Timing& catSource = contenders[0].best;
+  const Timing& ddSource = contenders[1].best;
+  const Timing& compile = contenders[2].best;
+  const Timing& catScreen = contenders[3].best;
+  const Timing& ddScreen = contenders[4].best;
+  const Timing& list = contenders[5].best;
 
-  std::printf("source %.1f MB, screen file %.1f MB, best of %d runs\n", static_cast<double>(sourceBytes) / kBytesPerMegabyte,
+  std::printf("source %.1f MB, screen file %.1f MB, best of %d rounds\n", static_cast<double>(sourceBytes) / kBytesPerMegabyte,
               static_cast<double>(screenBytes) / kBytesPerMegabyte, kRuns);
   Report("cat .TXT", sourceBytes, catSource, catSource, ddSource);
   Report("dd .TXT", sourceBytes, ddSource, catSource, ddSource);

@@ -127,11 +127,13 @@ bool MatchesPattern(std::string_view pattern, std::string_view fileName) noexcep
 std::string HostPath(std::string_view dosName) {
   std::string path;
   std::size_t at = 0;
+  bool fromRoot = false;
   if (dosName.size() >= 2 && IsAsciiLetter(dosName[0]) && dosName[1] == kDriveMark) {
-    path = "/";
+    fromRoot = true;
     at = 2;
   }
-  if (at < dosName.size() && IsSeparator(dosName[at])) path = "/";
+  if (at < dosName.size() && IsSeparator(dosName[at])) fromRoot = true;
+  if (fromRoot) path.push_back(kHostSeparator);
 
   // Once a component is missing, nothing below it can exist: the rest keeps its spelling.
   bool resolving = true;

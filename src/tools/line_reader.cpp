@@ -30,7 +30,7 @@ bool LineReader::Fill() {
   return filled_ != 0;
 }
 
-bool LineReader::Next(std::string_view& line) {
+bool LineReader::NextSlowly(std::string_view& line) {
   line = {};
   if (at_ == filled_ && !Fill()) return false;
   if (skipLf_) {

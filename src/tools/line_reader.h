@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -38,12 +39,29 @@ class LineReader {
   // The next line, without its line end and at most 255 bytes; false when the
   // input is used up or reading failed (Failed() tells which). The view holds
   // until the next call.
-  bool Next(std::string_view& line);
+  bool Next(std::string_view& line) {
+    // The common case inline: a whole line that lies in the block.
+    std::size_t at = at_;
+    if (skipLf_ && at != filled_ && block_[at] == kLineEndLf) ++at;
+    if (at != filled_) {
+      const char* start = block_.get() + at;
+      const void* cr = std::memchr(start, kLineEndCr, filled_ - at);
+      if (cr != nullptr) {
+        std::size_t span = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
+        at_ = at + span + 1;
+        skipLf_ = true;
+        line = std::string_view(start, span < PString::kMaxLength ? span : PString::kMaxLength);
+        return true;
+      }
+    }
+    return NextSlowly(line);
+  }
   bool Next(PString& line);
   bool Failed() const noexcept { return failed_; }
 
  private:
   bool Fill();  // false when no further byte comes: the end, a Ctrl-Z, or failure
+  bool NextSlowly(std::string_view& line);  // every case: an LF to skip, a block to read, a carried line
 
   BlockSource source_;
   std::size_t blockSize_;

@@ -41,16 +41,13 @@ void OutputFile::Write(std::string_view bytes) {
   }
 }
 
-char* OutputFile::Reserve(std::size_t /*count*/) {
+void OutputFile::WriteBlock() {
   // Whole blocks go out, so every write() starts and ends on a block edge of
-  // the file; the few bytes past the edge move to the front.
-  if (filled_ >= kBlockSize) {
-    // After a failure the bytes still need somewhere to go; they are dropped.
-    if (fd_ >= 0 && !failed_) WriteOut(block_.get(), kBlockSize);
-    filled_ -= kBlockSize;
-    std::memmove(block_.get(), block_.get() + kBlockSize, filled_);
-  }
-  return block_.get() + filled_;
+  // the file; the few bytes past the edge move to the front. After a failure
+  // the bytes still need somewhere to go; they are dropped.
+  if (fd_ >= 0 && !failed_) WriteOut(block_.get(), kBlockSize);
+  filled_ -= kBlockSize;
+  std::memmove(block_.get(), block_.get() + kBlockSize, filled_);
 }
 
 bool OutputFile::Finish() {

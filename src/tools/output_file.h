@@ -29,7 +29,10 @@ class OutputFile {
   void Write(std::string_view bytes);
   // Room for `count` bytes (at most kMaxReserve) after the gathered output,
   // for a caller that builds its bytes in place; Commit() adds those it used.
-  char* Reserve(std::size_t count);
+  char* Reserve(std::size_t /*count*/) {
+    if (filled_ >= kBlockSize) WriteBlock();
+    return block_.get() + filled_;
+  }
   void Commit(std::size_t count) { filled_ += count; }
   // Writes what is gathered and closes; false when any write failed (the file
   // is then removed).
@@ -37,6 +40,7 @@ class OutputFile {
 
  private:
   bool WriteOut(const char* bytes, std::size_t count);
+  void WriteBlock();  // the first kBlockSize bytes out, the rest to the front
   void Discard();
   void Remove();
 
