@@ -11,7 +11,7 @@
 namespace torvik {
 
 LineReader::LineReader(BlockSource source, std::size_t blockSize)
-    : source_(std::move(source)), blockSize_(blockSize == 0 ? 1 : blockSize), block_(new char[blockSize_]) {}
+    : source_(std::move(source)), blockSize_(blockSize == 0 ? 1 : blockSize), block_(NewAlignedBlock(blockSize_)) {}
 
 bool LineReader::Fill() {
   at_ = filled_ = 0;

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "support/pstring.h"
+#include "tools/aligned_block.h"
 
 namespace torvik {
 
@@ -32,7 +33,7 @@ using BlockSource = std::function<long(char* into, std::size_t room)>;
 
 class LineReader {
  public:
-  static constexpr std::size_t kDefaultBlockSize = 64 * 1024;
+  static constexpr std::size_t kDefaultBlockSize = 256 * 1024;
 
   explicit LineReader(BlockSource source, std::size_t blockSize = kDefaultBlockSize);
 
@@ -65,7 +66,7 @@ class LineReader {
 
   BlockSource source_;
   std::size_t blockSize_;
-  std::unique_ptr<char[]> block_;
+  AlignedBlock block_;
   std::size_t at_ = 0;
   std::size_t filled_ = 0;  // the block's bytes up to the end or up to a Ctrl-Z
   bool ended_ = false;      // nothing more will be read from the source

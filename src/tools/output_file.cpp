@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace torvik {
 namespace {
@@ -26,9 +26,10 @@ bool OutputFile::Create(const std::string& hostPath) {
   // Only a file of our own making is removed on failure, never a device or
   // pipe that the name leads to.
   removable_ = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  block_.reset(new char[kBlockSize + kMaxReserve]);
+  writer_ = std::make_unique<BlockWriter>(fd);
+  block_ = NewAlignedBlock(kBlockSize + kMaxReserve);
+  spare_ = NewAlignedBlock(kBlockSize + kMaxReserve);
   filled_ = 0;
-  failed_ = false;
   return true;
 }
 
@@ -41,23 +42,25 @@ void OutputFile::Write(std::string_view bytes) {
   }
 }
 
-void OutputFile::WriteBlock() {
+void OutputFile::HandOverBlock() {
   // Whole blocks go out, so every write() starts and ends on a block edge of
-  // the file; the few bytes past the edge move to the front. After a failure
-  // the bytes still need somewhere to go; they are dropped.
-  if (fd_ >= 0 && !failed_) WriteOut(block_.get(), kBlockSize);
+  // the file; the few bytes past the edge start the other block. Handing
+  // over waits for the other block's own write to end.
+  writer_->Write(block_.get(), kBlockSize);
   filled_ -= kBlockSize;
-  std::memmove(block_.get(), block_.get() + kBlockSize, filled_);
+  std::memcpy(spare_.get(), block_.get() + kBlockSize, filled_);
+  std::swap(block_, spare_);
 }
 
 bool OutputFile::Finish() {
   if (fd_ < 0) return false;
-  if (!failed_) WriteOut(block_.get(), filled_);
+  bool written = writer_->Finish(block_.get(), filled_);
+  writer_.reset();
   filled_ = 0;
   // close() is where some file systems (NFS, a full quota) report lost writes.
-  if (close(fd_) != 0) failed_ = true;
+  if (close(fd_) != 0) written = false;
   fd_ = -1;
-  if (failed_) {
+  if (!written) {
     Remove();
     return false;
   }
@@ -65,22 +68,9 @@ bool OutputFile::Finish() {
   return true;
 }
 
-bool OutputFile::WriteOut(const char* bytes, std::size_t count) {
-  while (count != 0) {
-    ssize_t written = write(fd_, bytes, count);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      failed_ = true;
-      return false;
-    }
-    bytes += written;
-    count -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
 void OutputFile::Discard() {
   if (fd_ < 0) return;
+  writer_.reset();
   close(fd_);
   fd_ = -1;
   Remove();

@@ -1,11 +1,13 @@
 // output_file.h - a file created for writing, its bytes gathered into large
 // blocks so that a big file costs few system calls.
 //
-// Create() replaces a file of that name. A write error is remembered and
-// reported by Finish(). A file that is not finished without error is removed
-// when the object goes, so that a failed conversion leaves no half-written
-// output behind (nor a file of that name from before: it was replaced). Only
-// an ordinary file is removed: a name that leads to a device stays.
+// Create() replaces a file of that name. Full blocks go to a BlockWriter,
+// which writes one while the next is being filled (two blocks take turns). A
+// write error is remembered and reported by Finish(). A file that is not
+// finished without error is removed when the object goes, so that a failed
+// conversion leaves no half-written output behind (nor a file of that name
+// from before: it was replaced). Only an ordinary file is removed: a name that
+// leads to a device stays.
 #pragma once
 
 #include <cstddef>
@@ -13,11 +15,14 @@
 #include <string>
 #include <string_view>
 
+#include "tools/aligned_block.h"
+#include "tools/block_writer.h"
+
 namespace torvik {
 
 class OutputFile {
  public:
-  static constexpr std::size_t kBlockSize = 64 * 1024;
+  static constexpr std::size_t kBlockSize = 256 * 1024;
   static constexpr std::size_t kMaxReserve = 4096;
 
   OutputFile() = default;
@@ -30,7 +35,7 @@ class OutputFile {
   // Room for `count` bytes (at most kMaxReserve) after the gathered output,
   // for a caller that builds its bytes in place; Commit() adds those it used.
   char* Reserve(std::size_t /*count*/) {
-    if (filled_ >= kBlockSize) WriteBlock();
+    if (filled_ >= kBlockSize) HandOverBlock();
     return block_.get() + filled_;
   }
   void Commit(std::size_t count) { filled_ += count; }
@@ -39,16 +44,16 @@ class OutputFile {
   bool Finish();
 
  private:
-  bool WriteOut(const char* bytes, std::size_t count);
-  void WriteBlock();  // the first kBlockSize bytes out, the rest to the front
+  void HandOverBlock();  // the first kBlockSize bytes to the writer, the rest to the other block
   void Discard();
   void Remove();
 
   std::string path_;
   int fd_ = -1;
-  std::unique_ptr<char[]> block_;
+  std::unique_ptr<BlockWriter> writer_;  // gone before the file is closed
+  AlignedBlock block_;  // being filled
+  AlignedBlock spare_;  // the other one, possibly still being written
   std::size_t filled_ = 0;
-  bool failed_ = false;
   bool removable_ = false;
 };
 

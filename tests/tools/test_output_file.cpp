@@ -81,6 +81,13 @@ TEST_F(OutputFileTest, AFullDiskFailsTheFinishAndKeepsTheDevice) {
   EXPECT_EQ(stat("/dev/full", &info), 0);
 }
 
+TEST_F(OutputFileTest, AWriteFailingWhileTheNextBlockIsFilledFailsTheFinish) {
+  OutputFile out;
+  ASSERT_TRUE(out.Create("/dev/full"));
+  out.Write(std::string(3 * OutputFile::kBlockSize + 5, 'z'));
+  EXPECT_FALSE(out.Finish());
+}
+
 TEST_F(OutputFileTest, CannotCreateInAMissingDirectory) {
   OutputFile out;
   EXPECT_FALSE(out.Create(root_ + "/missing/OUT.SCR"));
