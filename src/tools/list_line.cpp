@@ -17,14 +17,23 @@ namespace {
 
 constexpr std::size_t kAttributeValues = 256;
 
+// "~A~" in the first `size` bytes, in a field that is copied whole.
+struct ListedCode {
+  char bytes[8];
+  std::size_t size;
+};
+
 // "~A~" for every attribute A, made once with LongToStr.
-const std::array<PString, kAttributeValues>& ListedCodes() {
-  static const std::array<PString, kAttributeValues> codes = [] {
-    std::array<PString, kAttributeValues> made;
+const std::array<ListedCode, kAttributeValues>& ListedCodes() {
+  static const std::array<ListedCode, kAttributeValues> codes = [] {
+    std::array<ListedCode, kAttributeValues> made{};
     for (std::size_t a = 0; a < kAttributeValues; ++a) {
-      made[a].push_back(kNotationTilde);
-      AppendStr(made[a], LongToStr(static_cast<std::uint32_t>(a)));
-      made[a].push_back(kNotationTilde);
+      PString listed;
+      listed.push_back(kNotationTilde);
+      AppendStr(listed, LongToStr(static_cast<std::uint32_t>(a)));
+      listed.push_back(kNotationTilde);
+      std::memcpy(made[a].bytes, listed.data(), listed.size());
+      made[a].size = listed.size();
     }
     return made;
   }();
@@ -34,7 +43,7 @@ const std::array<PString, kAttributeValues>& ListedCodes() {
 }  // namespace
 
 std::size_t ListLineInto(std::string_view line, char* out) noexcept {
-  const std::array<PString, kAttributeValues>& codes = ListedCodes();
+  const std::array<ListedCode, kAttributeValues>& codes = ListedCodes();
   const char* at = line.data();
   const char* end = at + line.size();
   char* to = out;
@@ -51,11 +60,10 @@ std::size_t ListLineInto(std::string_view line, char* out) noexcept {
       *to++ = kColourCode;  // no attribute byte left on the line
       break;
     }
-    const PString& listed = codes[static_cast<unsigned char>(*at++)];
+    const ListedCode& listed = codes[static_cast<unsigned char>(*at++)];
+    std::memcpy(to, listed.bytes, sizeof listed.bytes);  // within the slack; only `size` bytes count
     room = static_cast<std::size_t>(full - to);
-    std::size_t count = listed.size() < room ? listed.size() : room;
-    std::memcpy(to, listed.data(), count);
-    to += count;
+    to += listed.size < room ? listed.size : room;
   }
   return static_cast<std::size_t>(to - out);
 }
