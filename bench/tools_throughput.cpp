@@ -10,9 +10,8 @@
 // GNU cat copies a file to a file with copy_file_range(), inside the kernel,
 // without the file's bytes ever reaching it; the converters must read every
 // byte into their own memory and write it back. So a second reference is
-// printed: dd with 64 KiB blocks (the converters' block size), a plain
-// read()/write() copier, the floor of any program that looks at the bytes it
-// copies.
+// printed: dd with 64 KiB blocks, a plain read()/write() copier, the floor
+// of any program that looks at the bytes it copies.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
