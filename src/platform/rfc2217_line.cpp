@@ -14,14 +14,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/fossil.h"
-
 namespace torvik {
 namespace {
-
-constexpr std::size_t kReadBlock = 4096;
-// Unread input kept before TCP is left to hold the rest back.
-constexpr std::size_t kRxLimit = 65536;
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -131,122 +125,61 @@ std::unique_ptr<Rfc2217Line> Rfc2217Line::Connect(const NetworkAddress& address,
   return std::unique_ptr<Rfc2217Line>(new Rfc2217Line(fd));
 }
 
-Rfc2217Line::Rfc2217Line(int fd) : fd_(fd) {
+Rfc2217Line::Rfc2217Line(int fd) : BufferedLine(fd) {
   codec_.Open(encoded_);
   QueueCommand(encoded_);
 }
 
-Rfc2217Line::~Rfc2217Line() {
-  FlushOutput();
-  if (fd_ >= 0) ::close(fd_);
-}
-
-void Rfc2217Line::Close() {
-  closed_ = true;
-  tx_.Clear();
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
+Rfc2217Line::~Rfc2217Line() { FlushOutput(); }
 
 void Rfc2217Line::QueueCommand(const std::vector<std::uint8_t>& bytes) {
-  if (closed_ || bytes.empty()) return;
+  if (Gone() || bytes.empty()) return;
   tx_.Append(bytes);
   tx_.KeepAll();
   FlushOutput();
 }
 
-void Rfc2217Line::ReadAvailable() {
-  while (!closed_ && rx_.size() - rxHead_ < kRxLimit) {
-    if (rxHead_ == rx_.size()) {
-      rx_.clear();
-      rxHead_ = 0;
-    }
-    std::uint8_t block[kReadBlock];
-    const ssize_t got = ::recv(fd_, block, sizeof block, MSG_DONTWAIT);
-    if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
-    if (got <= 0) {
-      Close();  // the server hung up, or the connection broke
-      return;
-    }
-    decoded_.data.clear();
-    decoded_.replies.clear();
-    decoded_.acknowledgements.clear();
-    decoded_.modemState.reset();
-    codec_.Decode(std::span(block, static_cast<std::size_t>(got)), decoded_);
-    rx_.insert(rx_.end(), decoded_.data.begin(), decoded_.data.end());
-    for (const rfc2217::ServerReply& reply : decoded_.acknowledgements) ++answers_[reply.command];
-    if (decoded_.modemState) carrier_ = (*decoded_.modemState & rfc2217::kModemCarrier) != 0;
-    QueueCommand(decoded_.replies);
-    if (static_cast<std::size_t>(got) < sizeof block) return;
-  }
+ssize_t Rfc2217Line::ReadSome(std::uint8_t* block, std::size_t size) {
+  return ::recv(fd_, block, size, MSG_DONTWAIT);
+}
+
+ssize_t Rfc2217Line::WriteSome(const std::uint8_t* data, std::size_t size) {
+  return ::send(fd_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+void Rfc2217Line::Receive(std::span<const std::uint8_t> block) {
+  decoded_.data.clear();
+  decoded_.replies.clear();
+  decoded_.acknowledgements.clear();
+  decoded_.modemState.reset();
+  codec_.Decode(block, decoded_);
+  AppendReceived(decoded_.data);
+  for (const rfc2217::ServerReply& reply : decoded_.acknowledgements) ++answers_[reply.command];
+  if (decoded_.modemState) carrier_ = (*decoded_.modemState & rfc2217::kModemCarrier) != 0;
+  QueueCommand(decoded_.replies);
+}
+
+bool Rfc2217Line::SystemOutputEmpty() const {
+  int unsent = 0;
+  if (::ioctl(fd_, SIOCOUTQ, &unsent) != 0) unsent = 0;
+  return unsent == 0;
 }
 
 bool Rfc2217Line::SetRate(std::uint32_t bitsPerSecond) {
-  if (closed_ || codec_.ComPortRefused()) return false;
+  if (Gone() || codec_.ComPortRefused()) return false;
   encoded_.clear();
   codec_.EncodeSetLine(bitsPerSecond, encoded_);
   QueueCommand(encoded_);
   return true;
 }
 
-std::uint16_t Rfc2217Line::Status() {
-  if (tx_.NoteStatus()) FlushOutput();
-  const auto now = std::chrono::steady_clock::now();
-  if (tx_.Polling() || now - lastRefresh_ >= kStatusRefreshInterval) {
-    lastRefresh_ = now;
-    ReadAvailable();
-  }
-  std::uint16_t status = kStatusAlwaysSet;
-  if (rxHead_ < rx_.size()) status |= kStatusDataReady;
-  if (closed_) return status | kStatusRoom | kStatusOutputEmpty;  // no carrier; sends are dropped
-  if (carrier_) status |= kStatusCarrier;
-  if (tx_.HasRoom()) status |= kStatusRoom;
-  if (tx_.Empty()) {
-    int unsent = 0;
-    if (::ioctl(fd_, SIOCOUTQ, &unsent) != 0) unsent = 0;
-    if (unsent == 0) status |= kStatusOutputEmpty;
-  }
-  return status;
-}
-
 void Rfc2217Line::Write(std::uint8_t byte) {
   tx_.NoteSend();
-  if (closed_) return;
+  if (Gone()) return;
   encoded_.clear();
   codec_.EncodeData(byte, encoded_);
   tx_.Append(encoded_);
   if (tx_.Full()) FlushOutput();
-}
-
-void Rfc2217Line::FlushOutput() {
-  if (closed_) return;
-  const auto result = tx_.WriteOut([this](const std::uint8_t* data, std::size_t size) -> long {
-    for (;;) {
-      const ssize_t sent = ::send(fd_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (sent >= 0) return sent;
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) return 0;
-      return -1;
-    }
-  });
-  if (result == TxBuffer::WriteResult::kFailed) Close();
-}
-
-std::optional<std::uint8_t> Rfc2217Line::Read() {
-  for (;;) {
-    if (rxHead_ < rx_.size()) return rx_[rxHead_++];
-    if (closed_) return std::nullopt;
-    FlushOutput();
-    if (closed_) return std::nullopt;
-    pollfd fd{fd_, static_cast<short>(POLLIN | (tx_.Empty() ? 0 : POLLOUT)), 0};
-    if (::poll(&fd, 1, -1) < 0) {
-      if (errno == EINTR) return std::nullopt;  // the program has a signal to act on
-      continue;
-    }
-    if ((fd.revents & POLLOUT) != 0) FlushOutput();
-    if ((fd.revents & (POLLIN | POLLHUP | POLLERR)) != 0) ReadAvailable();
-    if ((fd.revents & POLLNVAL) != 0) Close();
-  }
 }
 
 void Rfc2217Line::SetDtr(bool raise) {
@@ -257,28 +190,12 @@ void Rfc2217Line::SetDtr(bool raise) {
 
 void Rfc2217Line::PurgeInput() {
   ReadAvailable();  // what has already arrived goes with the rest
-  rx_.clear();
-  rxHead_ = 0;
+  DiscardReceived();
   encoded_.clear();
   codec_.EncodePurgeServerReceive(encoded_);
   QueueCommand(encoded_);
 }
 
 void Rfc2217Line::PurgeOutput() { tx_.DiscardUnkept(); }
-
-void Rfc2217Line::AwaitOutput(int timeoutMs) {
-  FlushOutput();
-  if (closed_) return;
-  // Only POLLOUT: unread input must not wake a writer over and over.
-  pollfd fd{fd_, static_cast<short>(tx_.Empty() ? 0 : POLLOUT), 0};
-  ::poll(&fd, 1, timeoutMs);
-  if ((fd.revents & POLLOUT) != 0) FlushOutput();
-  if ((fd.revents & (POLLHUP | POLLERR)) != 0) ReadAvailable();
-}
-
-void Rfc2217Line::AddPollDescriptors(std::vector<pollfd>& fds) const {
-  if (closed_) return;
-  fds.push_back(pollfd{fd_, static_cast<short>(POLLIN | (tx_.Empty() ? 0 : POLLOUT)), 0});
-}
 
 }  // namespace torvik

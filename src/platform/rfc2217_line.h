@@ -14,17 +14,17 @@
 // dropped, and Read() gives nothing at once.
 #pragma once
 
-#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/buffered_line.h"
 #include "platform/rfc2217_codec.h"
-#include "platform/serial_line.h"
-#include "platform/tx_buffer.h"
 
 namespace torvik {
 
@@ -40,50 +40,40 @@ bool HasRfc2217Scheme(std::string_view name);
 // HOST:PORT after the scheme (any letter case); [v6]:PORT for IPv6.
 std::optional<NetworkAddress> ParseRfc2217Address(std::string_view name);
 
-class Rfc2217Line final : public SerialLine {
+class Rfc2217Line final : public BufferedLine {
  public:
   // nullptr when no connection is made within timeoutMs; error says why.
   static std::unique_ptr<Rfc2217Line> Connect(const NetworkAddress& address, int timeoutMs,
                                               std::string& error);
   ~Rfc2217Line() override;
-  Rfc2217Line(const Rfc2217Line&) = delete;
-  Rfc2217Line& operator=(const Rfc2217Line&) = delete;
 
   bool SetRate(std::uint32_t bitsPerSecond) override;
-  std::uint16_t Status() override;
   void Write(std::uint8_t byte) override;
-  std::optional<std::uint8_t> Read() override;
   void SetDtr(bool raise) override;
   // The server's receive buffer (PURGE-DATA 1) and the line's own.
   void PurgeInput() override;
   // The line's own buffer only: asking the server to purge its transmit
   // buffer would throw away the end of a screen still on its way out.
   void PurgeOutput() override;
-  void FlushOutput() override;
-  void AwaitOutput(int timeoutMs) override;
-  void AddPollDescriptors(std::vector<pollfd>& fds) const override;
-  LineCounters Counters() const override { return tx_.Counters(); }
 
-  bool Gone() const override { return closed_; }
   // How many answers to a command (its client-side code) the server has sent.
   unsigned AnswersTo(std::uint8_t command) const { return answers_[command]; }
 
  private:
   explicit Rfc2217Line(int fd);
-  void ReadAvailable();
-  void Close();
+  ssize_t ReadSome(std::uint8_t* block, std::size_t size) override;
+  ssize_t WriteSome(const std::uint8_t* data, std::size_t size) override;
+  // Telnet decoded: data, answers counted, carrier taken, replies queued.
+  void Receive(std::span<const std::uint8_t> block) override;
+  // Any failure of the socket ends the connection.
+  bool IsGoneError(int) const override { return true; }
+  bool SystemOutputEmpty() const override;
+  void OnGone() override { CloseDescriptor(); }
   void QueueCommand(const std::vector<std::uint8_t>& bytes);
 
-  int fd_;
-  bool closed_ = false;
-  bool carrier_ = true;
   rfc2217::ClientCodec codec_;
   rfc2217::Decoded decoded_;
-  TxBuffer tx_;
   std::vector<std::uint8_t> encoded_;
-  std::vector<std::uint8_t> rx_;
-  std::size_t rxHead_ = 0;
-  std::chrono::steady_clock::time_point lastRefresh_{};
   unsigned answers_[256] = {};
 };
 

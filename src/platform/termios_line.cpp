@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/fossil.h"
-
 namespace torvik {
 namespace {
 
@@ -26,9 +24,6 @@ constexpr RateSpeed kRateSpeeds[] = {
     {576000, B576000}, {921600, B921600},
 };
 
-constexpr std::size_t kReadBlock = 4096;
-// Unread input kept before the kernel is left to hold the rest.
-constexpr std::size_t kRxLimit = 65536;
 constexpr int kModemLinesRestored = TIOCM_DTR | TIOCM_RTS;
 
 // Errors after which the device is no longer there (unplugged, hung up).
@@ -87,30 +82,24 @@ std::unique_ptr<TermiosLine> TermiosLine::Open(const std::string& path, std::str
 }
 
 TermiosLine::TermiosLine(int fd, const termios& original, bool hasModemLines, int originalModemLines)
-    : fd_(fd), original_(original), hasModemLines_(hasModemLines), originalModemLines_(originalModemLines) {}
+    : BufferedLine(fd), original_(original), hasModemLines_(hasModemLines), originalModemLines_(originalModemLines) {}
 
 TermiosLine::~TermiosLine() {
   FlushOutput();
-  if (hasModemLines_ && !gone_) {
+  if (hasModemLines_ && !Gone()) {
     const int raise = originalModemLines_ & kModemLinesRestored;
     const int lower = ~originalModemLines_ & kModemLinesRestored;
     if (raise != 0) ioctl(fd_, TIOCMBIS, &raise);
     if (lower != 0) ioctl(fd_, TIOCMBIC, &lower);
   }
   tcsetattr(fd_, TCSANOW, &original_);
-  ::close(fd_);
 }
 
-void TermiosLine::MarkGoneOnError(int error) {
-  if (IsLineGoneError(error)) {
-    gone_ = true;
-    tx_.Clear();
-  }
-}
+bool TermiosLine::IsGoneError(int error) const { return IsLineGoneError(error); }
 
 bool TermiosLine::SetRate(std::uint32_t bitsPerSecond) {
   const speed_t speed = TermiosSpeedOf(bitsPerSecond);
-  if (speed == B0 || gone_) return false;
+  if (speed == B0 || Gone()) return false;
   termios settings{};
   if (tcgetattr(fd_, &settings) != 0) return false;
   cfsetispeed(&settings, speed);
@@ -121,29 +110,12 @@ bool TermiosLine::SetRate(std::uint32_t bitsPerSecond) {
   return tcsetattr(fd_, TCSANOW, &settings) == 0;
 }
 
-void TermiosLine::ReadAvailable() {
-  while (!gone_ && rx_.size() - rxHead_ < kRxLimit) {
-    if (rxHead_ == rx_.size()) {
-      rx_.clear();
-      rxHead_ = 0;
-    }
-    std::uint8_t block[kReadBlock];
-    const ssize_t got = ::read(fd_, block, sizeof block);
-    if (got > 0) {
-      rx_.insert(rx_.end(), block, block + got);
-      if (static_cast<std::size_t>(got) < sizeof block) return;
-    } else if (got == 0) {
-      gone_ = true;  // hung up: a pty whose other end closed
-      tx_.Clear();
-    } else {
-      if (errno != EAGAIN && errno != EINTR) MarkGoneOnError(errno);
-      return;
-    }
-  }
-}
+ssize_t TermiosLine::ReadSome(std::uint8_t* block, std::size_t size) { return ::read(fd_, block, size); }
 
-void TermiosLine::RefreshModemLines() {
-  if (!hasModemLines_ || gone_) return;
+ssize_t TermiosLine::WriteSome(const std::uint8_t* data, std::size_t size) { return ::write(fd_, data, size); }
+
+void TermiosLine::RefreshCarrier() {
+  if (!hasModemLines_) return;
   int lines = 0;
   if (ioctl(fd_, TIOCMGET, &lines) == 0) {
     carrier_ = (lines & TIOCM_CAR) != 0;
@@ -152,101 +124,35 @@ void TermiosLine::RefreshModemLines() {
   }
 }
 
-std::uint16_t TermiosLine::Status() {
-  if (tx_.NoteStatus()) FlushOutput();
-  const auto now = std::chrono::steady_clock::now();
-  if (tx_.Polling() || now - lastRefresh_ >= kStatusRefreshInterval) {
-    lastRefresh_ = now;
-    ReadAvailable();
-    RefreshModemLines();
-  }
-  std::uint16_t status = kStatusAlwaysSet;
-  if (rxHead_ < rx_.size()) status |= kStatusDataReady;
-  if (gone_) return status | kStatusRoom | kStatusOutputEmpty;  // no carrier; sends are dropped
-  if (carrier_) status |= kStatusCarrier;
-  if (tx_.HasRoom()) status |= kStatusRoom;
-  if (tx_.Empty()) {
-    int queued = 0;
-    if (ioctl(fd_, TIOCOUTQ, &queued) != 0) queued = 0;  // no count from the device: taken as sent
-    if (queued == 0) status |= kStatusOutputEmpty;
-  }
-  return status;
+bool TermiosLine::SystemOutputEmpty() const {
+  int queued = 0;
+  if (ioctl(fd_, TIOCOUTQ, &queued) != 0) queued = 0;  // no count from the device: taken as sent
+  return queued == 0;
 }
 
 void TermiosLine::Write(std::uint8_t byte) {
   tx_.NoteSend();
-  if (gone_) return;
+  if (Gone()) return;
   tx_.Append(std::span(&byte, 1));
   if (tx_.Full()) FlushOutput();
-}
-
-void TermiosLine::FlushOutput() {
-  if (gone_) return;
-  const auto result = tx_.WriteOut([this](const std::uint8_t* data, std::size_t size) -> long {
-    for (;;) {
-      const ssize_t written = ::write(fd_, data, size);
-      if (written >= 0) return written;
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) return 0;
-      return -1;
-    }
-  });
-  if (result == TxBuffer::WriteResult::kFailed) {
-    MarkGoneOnError(errno);
-    // An error that leaves the device in place (a framing fault of the
-    // driver) would repeat on every write: drop the block rather than hang.
-    tx_.Clear();
-  }
-}
-
-std::optional<std::uint8_t> TermiosLine::Read() {
-  for (;;) {
-    if (rxHead_ < rx_.size()) return rx_[rxHead_++];
-    if (gone_) return std::nullopt;
-    FlushOutput();
-    pollfd fd{fd_, static_cast<short>(POLLIN | (tx_.Empty() ? 0 : POLLOUT)), 0};
-    if (::poll(&fd, 1, -1) < 0) {
-      if (errno == EINTR) return std::nullopt;  // the program has a signal to act on
-      continue;
-    }
-    if ((fd.revents & POLLOUT) != 0) FlushOutput();
-    if ((fd.revents & (POLLIN | POLLHUP | POLLERR)) != 0) ReadAvailable();
-    if ((fd.revents & POLLNVAL) != 0) gone_ = true;
-  }
 }
 
 void TermiosLine::SetDtr(bool raise) {
   // What was sent before the DTR change goes out ahead of it.
   FlushOutput();
-  if (!hasModemLines_ || gone_) return;  // a pty: nothing to raise or lower
+  if (!hasModemLines_ || Gone()) return;  // a pty: nothing to raise or lower
   const int dtr = TIOCM_DTR;
   if (ioctl(fd_, raise ? TIOCMBIS : TIOCMBIC, &dtr) != 0) MarkGoneOnError(errno);
 }
 
 void TermiosLine::PurgeInput() {
-  rx_.clear();
-  rxHead_ = 0;
-  if (!gone_) tcflush(fd_, TCIFLUSH);
+  DiscardReceived();
+  if (!Gone()) tcflush(fd_, TCIFLUSH);
 }
 
 void TermiosLine::PurgeOutput() {
   tx_.Clear();
-  if (!gone_) tcflush(fd_, TCOFLUSH);
-}
-
-void TermiosLine::AwaitOutput(int timeoutMs) {
-  FlushOutput();
-  if (gone_) return;
-  // Only POLLOUT: unread input must not wake a writer over and over.
-  pollfd fd{fd_, static_cast<short>(tx_.Empty() ? 0 : POLLOUT), 0};
-  ::poll(&fd, 1, timeoutMs);
-  if ((fd.revents & POLLOUT) != 0) FlushOutput();
-  if ((fd.revents & (POLLHUP | POLLERR)) != 0) ReadAvailable();
-}
-
-void TermiosLine::AddPollDescriptors(std::vector<pollfd>& fds) const {
-  if (gone_) return;
-  fds.push_back(pollfd{fd_, static_cast<short>(POLLIN | (tx_.Empty() ? 0 : POLLOUT)), 0});
+  if (!Gone()) tcflush(fd_, TCOFLUSH);
 }
 
 }  // namespace torvik

@@ -17,60 +17,45 @@
 
 #include <termios.h>
 
-#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
+#include <span>
 #include <string>
-#include <vector>
 
-#include "platform/serial_line.h"
-#include "platform/tx_buffer.h"
+#include "platform/buffered_line.h"
 
 namespace torvik {
 
 // The termios speed of a rate in bit/s; B0 when termios has none for it.
 speed_t TermiosSpeedOf(std::uint32_t bitsPerSecond) noexcept;
 
-class TermiosLine final : public SerialLine {
+class TermiosLine final : public BufferedLine {
  public:
   // nullptr when the device cannot be opened or is no terminal; error says why.
   static std::unique_ptr<TermiosLine> Open(const std::string& path, std::string& error);
   ~TermiosLine() override;
-  TermiosLine(const TermiosLine&) = delete;
-  TermiosLine& operator=(const TermiosLine&) = delete;
 
   bool SetRate(std::uint32_t bitsPerSecond) override;
-  std::uint16_t Status() override;
   void Write(std::uint8_t byte) override;
-  std::optional<std::uint8_t> Read() override;
   void SetDtr(bool raise) override;
   void PurgeInput() override;
   void PurgeOutput() override;
-  void FlushOutput() override;
-  void AwaitOutput(int timeoutMs) override;
-  void AddPollDescriptors(std::vector<pollfd>& fds) const override;
-  LineCounters Counters() const override { return tx_.Counters(); }
 
   bool HasModemLines() const { return hasModemLines_; }
-  bool Gone() const override { return gone_; }
 
  private:
   TermiosLine(int fd, const termios& original, bool hasModemLines, int originalModemLines);
-  void ReadAvailable();   // what the kernel holds, into rx_
-  void RefreshModemLines();
-  void MarkGoneOnError(int error);
+  ssize_t ReadSome(std::uint8_t* block, std::size_t size) override;
+  ssize_t WriteSome(const std::uint8_t* data, std::size_t size) override;
+  void Receive(std::span<const std::uint8_t> block) override { AppendReceived(block); }
+  bool IsGoneError(int error) const override;
+  void RefreshCarrier() override;  // DCD, from the modem lines
+  bool SystemOutputEmpty() const override;
 
-  int fd_;
   termios original_;
   bool hasModemLines_;
   int originalModemLines_;
-  bool gone_ = false;
-  bool carrier_ = true;
-  TxBuffer tx_;
-  std::vector<std::uint8_t> rx_;
-  std::size_t rxHead_ = 0;
-  std::chrono::steady_clock::time_point lastRefresh_{};
 };
 
 }  // namespace torvik

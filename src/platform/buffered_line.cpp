@@ -1,0 +1,132 @@
+// buffered_line.cpp - the buffers, waits and status shared by both backends.
+#include "platform/buffered_line.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/fossil.h"
+
+namespace torvik {
+namespace {
+
+constexpr std::size_t kReadBlock = 4096;
+// Unread input kept before the system (the tty's buffer, TCP's window) is
+// left to hold the rest back.
+constexpr std::size_t kRxLimit = 65536;
+
+}  // namespace
+
+BufferedLine::~BufferedLine() { CloseDescriptor(); }
+
+void BufferedLine::CloseDescriptor() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+void BufferedLine::MarkGone() {
+  gone_ = true;
+  tx_.Clear();
+  OnGone();
+}
+
+void BufferedLine::MarkGoneOnError(int error) {
+  if (IsGoneError(error)) MarkGone();
+}
+
+void BufferedLine::AppendReceived(std::span<const std::uint8_t> bytes) {
+  rx_.insert(rx_.end(), bytes.begin(), bytes.end());
+}
+
+void BufferedLine::DiscardReceived() {
+  rx_.clear();
+  rxHead_ = 0;
+}
+
+void BufferedLine::ReadAvailable() {
+  while (!gone_ && rx_.size() - rxHead_ < kRxLimit) {
+    if (rxHead_ == rx_.size()) DiscardReceived();
+    std::uint8_t block[kReadBlock];
+    const ssize_t got = ReadSome(block, sizeof block);
+    if (got < 0) {
+      if (errno != EAGAIN && errno != EINTR) MarkGoneOnError(errno);
+      return;
+    }
+    if (got == 0) {
+      MarkGone();  // hung up: a pty whose other end closed, a server that closed
+      return;
+    }
+    Receive(std::span(block, static_cast<std::size_t>(got)));
+    if (static_cast<std::size_t>(got) < sizeof block) return;
+  }
+}
+
+std::uint16_t BufferedLine::Status() {
+  if (tx_.NoteStatus()) FlushOutput();
+  const auto now = std::chrono::steady_clock::now();
+  if (tx_.Polling() || now - lastRefresh_ >= kStatusRefreshInterval) {
+    lastRefresh_ = now;
+    ReadAvailable();
+    if (!gone_) RefreshCarrier();
+  }
+  std::uint16_t status = kStatusAlwaysSet;
+  if (rxHead_ < rx_.size()) status |= kStatusDataReady;
+  if (gone_) return status | kStatusRoom | kStatusOutputEmpty;  // no carrier; sends are dropped
+  if (carrier_) status |= kStatusCarrier;
+  if (tx_.HasRoom()) status |= kStatusRoom;
+  if (tx_.Empty() && SystemOutputEmpty()) status |= kStatusOutputEmpty;
+  return status;
+}
+
+void BufferedLine::FlushOutput() {
+  if (gone_) return;
+  const auto result = tx_.WriteOut([this](const std::uint8_t* data, std::size_t size) -> long {
+    for (;;) {
+      const ssize_t written = WriteSome(data, size);
+      if (written >= 0) return written;
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) return 0;
+      return -1;
+    }
+  });
+  if (result == TxBuffer::WriteResult::kFailed) {
+    MarkGoneOnError(errno);
+    // An error that leaves the device in place (a framing fault of the
+    // driver) would repeat on every write: drop the block rather than hang.
+    tx_.Clear();
+  }
+}
+
+std::optional<std::uint8_t> BufferedLine::Read() {
+  for (;;) {
+    if (rxHead_ < rx_.size()) return rx_[rxHead_++];
+    if (gone_) return std::nullopt;
+    FlushOutput();
+    if (gone_) return std::nullopt;
+    pollfd fd{fd_, static_cast<short>(POLLIN | (tx_.Empty() ? 0 : POLLOUT)), 0};
+    if (::poll(&fd, 1, -1) < 0) {
+      if (errno == EINTR) return std::nullopt;  // the program has a signal to act on
+      continue;
+    }
+    if ((fd.revents & POLLOUT) != 0) FlushOutput();
+    if ((fd.revents & (POLLIN | POLLHUP | POLLERR)) != 0) ReadAvailable();
+    if ((fd.revents & POLLNVAL) != 0) MarkGone();
+  }
+}
+
+void BufferedLine::AwaitOutput(int timeoutMs) {
+  FlushOutput();
+  if (gone_) return;
+  // Only POLLOUT: unread input must not wake a writer over and over.
+  pollfd fd{fd_, static_cast<short>(tx_.Empty() ? 0 : POLLOUT), 0};
+  ::poll(&fd, 1, timeoutMs);
+  if ((fd.revents & POLLOUT) != 0) FlushOutput();
+  if ((fd.revents & (POLLHUP | POLLERR)) != 0) ReadAvailable();
+}
+
+void BufferedLine::AddPollDescriptors(std::vector<pollfd>& fds) const {
+  if (gone_) return;
+  fds.push_back(pollfd{fd_, static_cast<short>(POLLIN | (tx_.Empty() ? 0 : POLLOUT)), 0});
+}
+
+}  // namespace torvik

@@ -1,0 +1,88 @@
+// buffered_line.h - what both serial backends share: one descriptor, the
+// line's own buffers, and the waits and status built on them.
+//
+// A BufferedLine owns one non-blocking descriptor (a tty or a socket) and
+// closes it when it ends. Received bytes wait in a buffer of the line's own
+// (up to kRxLimit unread, the rest left to the system); sent bytes wait in the
+// TxBuffer and go out under its policy. Status(), Read(), FlushOutput(),
+// AwaitOutput() and AddPollDescriptors() are the same for every backend and
+// only ever sleep in poll(). A line once gone stays gone: it reads as carrier
+// lost, drops what is sent to it, and offers no descriptor to sleep on.
+//
+// A backend supplies the rest through the private hooks: the one system call
+// that reads or writes, what a received block means (raw data, or telnet to
+// decode), which errors mean the device or connection is no more, how carrier
+// is refreshed, how much output the system still holds, and what to release
+// when the line is gone. It keeps its own SetRate, Write, SetDtr and purges.
+#pragma once
+
+#include <poll.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/serial_line.h"
+#include "platform/tx_buffer.h"
+
+namespace torvik {
+
+class BufferedLine : public SerialLine {
+ public:
+  // Closes the descriptor. A backend flushes in its own destructor: by the
+  // time this one runs, the hooks that write are gone.
+  ~BufferedLine() override;
+  BufferedLine(const BufferedLine&) = delete;
+  BufferedLine& operator=(const BufferedLine&) = delete;
+
+  std::uint16_t Status() final;
+  std::optional<std::uint8_t> Read() final;
+  void FlushOutput() final;
+  void AwaitOutput(int timeoutMs) final;
+  void AddPollDescriptors(std::vector<pollfd>& fds) const final;
+  LineCounters Counters() const final { return tx_.Counters(); }
+  bool Gone() const final { return gone_; }
+
+ protected:
+  explicit BufferedLine(int fd) : fd_(fd) {}
+
+  // What the descriptor holds, into the receive buffer (through Receive).
+  void ReadAvailable();
+  void AppendReceived(std::span<const std::uint8_t> bytes);
+  void DiscardReceived();
+  // The line is no more: what waits to be sent is dropped, OnGone() follows.
+  void MarkGone();
+  void MarkGoneOnError(int error);  // when IsGoneError(error)
+  void CloseDescriptor();
+
+  int fd_;  // -1 once closed
+  bool carrier_ = true;
+  TxBuffer tx_;
+
+ private:
+  // One non-blocking read: the bytes read, 0 when the other end hung up, or
+  // -1 with errno set.
+  virtual ssize_t ReadSome(std::uint8_t* block, std::size_t size) = 0;
+  // One non-blocking write: the bytes taken, or -1 with errno set.
+  virtual ssize_t WriteSome(const std::uint8_t* data, std::size_t size) = 0;
+  // A block that ReadSome brought; the backend appends the data in it.
+  virtual void Receive(std::span<const std::uint8_t> block) = 0;
+  virtual bool IsGoneError(int error) const = 0;
+  // Asks the device for carrier where it is asked rather than told; never
+  // called on a line that is gone.
+  virtual void RefreshCarrier() {}
+  // Nothing sent is left in the system's buffer (the tty's, the socket's).
+  virtual bool SystemOutputEmpty() const = 0;
+  virtual void OnGone() {}
+
+  bool gone_ = false;
+  std::vector<std::uint8_t> rx_;
+  std::size_t rxHead_ = 0;
+  std::chrono::steady_clock::time_point lastRefresh_{};
+};
+
+}  // namespace torvik
