@@ -72,16 +72,20 @@ class DescriptorDriver : public FossilDriver {
 // A wait that would last a minute unless something wakes it.
 constexpr int kLongTick = 60000;
 
-TEST(PollWaiterTest, FlushesBothSidesAndWakesForAKey) {
+// A keyboard and a line, each a pipe the test can make readable.
+class PollWaiterOnPipes : public testing::Test {
+ protected:
   Pipe keyboard;
   Pipe line;
-  DescriptorConsole console(keyboard.readEnd());
-  DescriptorDriver driver(line.readEnd());
-  ScopedFossilDriver installed(&driver);
+  DescriptorConsole console{keyboard.readEnd()};
+  DescriptorDriver driver{line.readEnd()};
+  ScopedFossilDriver installed{&driver};
   StillClock clock;
-  clock.toNextTick = kLongTick;
-  PollWaiter waiter(clock, console);
+  PollWaiter waiter{clock, console};
+};
 
+TEST_F(PollWaiterOnPipes, FlushesBothSidesAndWakesForAKey) {
+  clock.toNextTick = kLongTick;
   keyboard.MakeReadable();
   waiter.Idle();
   EXPECT_EQ(console.flushes, 1);
@@ -89,16 +93,8 @@ TEST(PollWaiterTest, FlushesBothSidesAndWakesForAKey) {
   EXPECT_EQ(driver.polls, 1);
 }
 
-TEST(PollWaiterTest, WakesForAByteFromTheLine) {
-  Pipe keyboard;
-  Pipe line;
-  DescriptorConsole console(keyboard.readEnd());
-  DescriptorDriver driver(line.readEnd());
-  ScopedFossilDriver installed(&driver);
-  StillClock clock;
+TEST_F(PollWaiterOnPipes, WakesForAByteFromTheLine) {
   clock.toNextTick = kLongTick;
-  PollWaiter waiter(clock, console);
-
   line.MakeReadable();
   waiter.Idle();
   EXPECT_EQ(driver.polls, 1);
@@ -112,15 +108,7 @@ TEST(PollWaiterTest, SleepsUntilTheNextTickWithoutAnyDescriptor) {
   SUCCEED();
 }
 
-TEST(PollWaiterTest, DescriptorThatNeverSettlesIsLeftOutUntilTheNextTick) {
-  Pipe keyboard;
-  Pipe line;
-  DescriptorConsole console(keyboard.readEnd());
-  DescriptorDriver driver(line.readEnd());
-  ScopedFossilDriver installed(&driver);
-  StillClock clock;
-  PollWaiter waiter(clock, console);
-
+TEST_F(PollWaiterOnPipes, DescriptorThatNeverSettlesIsLeftOutUntilTheNextTick) {
   keyboard.MakeReadable();  // never read: readable on every poll
   for (int i = 0; i < 10; ++i) waiter.Idle();
   EXPECT_EQ(driver.polls, 4);  // then it slept on the clock alone
