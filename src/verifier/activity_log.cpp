@@ -9,6 +9,7 @@
 #include "platform/dos_files.h"
 #include "platform/wall_clock.h"
 #include "support/dates.h"
+#include "support/outside_text.h"
 
 namespace torvik {
 
@@ -24,7 +25,11 @@ std::string FormatLogLine(std::int32_t julianDay, std::int32_t secondsOfDay, std
   std::string line(DateToStr(julianDay, PString(kDatePicture)).view());
   line += TimeToStr(secondsOfDay, PString(kTimePicture)).view();
   line += kTag;
+  // Event texts carry names, numbers and modem answers from outside; none of
+  // their bytes may end the line early or act on a terminal showing the log.
+  std::size_t textStart = line.size();
   line += text;
+  MaskControlBytes(std::span<char>(line).subspan(textStart));
   line += kLineEnd;
   return line;
 }

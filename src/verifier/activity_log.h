@@ -13,7 +13,8 @@
 
 namespace torvik {
 
-// The whole line, CR LF included, for the julian day and the seconds since midnight.
+// The whole line, CR LF included, for the julian day and the seconds since
+// midnight; every control byte of text is written as "?".
 std::string FormatLogLine(std::int32_t julianDay, std::int32_t secondsOfDay, std::string_view text);
 
 class ActivityLog {

@@ -9,6 +9,7 @@
 
 #include "platform/dos_files.h"
 #include "support/dates.h"
+#include "support/outside_text.h"
 #include "verifier/text_lines.h"
 
 namespace torvik {
@@ -81,6 +82,9 @@ PString UnwantedLine(const PString& number, const PString& userName, std::int32_
   line.append(DateToStr(julianDay, PString(kDatePicture)).view());
   line.append(TimeToStr(secondsOfDay, PString(kTimePicture)).view());
   line.append(PadRight(userName, kNameColumns, kBlank).view());
+  // The number was typed by the caller and the name came from the drop file:
+  // neither may split the line or reach a terminal showing the list.
+  MaskControlBytes(std::span<char>(line.data(), line.size()));
   return line;
 }
 

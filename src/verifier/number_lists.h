@@ -38,7 +38,8 @@ ListScan ScanPrefixList(std::string_view dosPath, const PString& number);
 
 // The line that AddToUnwanted appends, without its CR LF: the number in 17
 // columns, "; ", "MM/DD ", "HH:MM:SS" and the name in 30 columns (63 in all
-// when the number fits).
+// when the number fits); every control byte of the number or the name is
+// written as "?".
 PString UnwantedLine(const PString& number, const PString& userName, std::int32_t julianDay,
                      std::int32_t secondsOfDay) noexcept;
 // Appends line and CR LF in one append-mode write, creating the file when

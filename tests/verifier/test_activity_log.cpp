@@ -26,6 +26,15 @@ TEST(ActivityLog, LineFormatToTheByte) {
             "+ 01 Dec 00:00:00 TRK  Open TORVIK v1.0\xE1, A (Priv 10)\r\n");
 }
 
+TEST(ActivityLog, ANameCannotForgeALineNorReachTheTerminal) {
+  const std::int32_t day = JulianDay(3, 5, 1996);
+  const std::int32_t time = TimeToSeconds(9, 7, 3);
+  EXPECT_EQ(FormatLogLine(day, time, "Open TORVIK v1.0\xE1, Pat\r\n+ 01 Jan 00:00:00 TRK  Verification passed. (Priv 10)"),
+            "+ 05 Mar 09:07:03 TRK  Open TORVIK v1.0\xE1, Pat??+ 01 Jan 00:00:00 TRK  Verification passed. (Priv 10)\r\n");
+  EXPECT_EQ(FormatLogLine(day, time, "Duplicate phone number (\x1B]52;c;cm0gLXJmIH4=\x07)."),
+            "+ 05 Mar 09:07:03 TRK  Duplicate phone number (?]52;c;cm0gLXJmIH4=?).\r\n");
+}
+
 TEST(ActivityLog, CreatesThenAppendsCallsSeparatedByAnEmptyLine) {
   TempTree tree;
   std::string name = tree.Path("TORVIK.LOG");

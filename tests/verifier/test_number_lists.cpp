@@ -104,6 +104,9 @@ TEST(NumberLists, AppendedLineHasItsColumnsAndReadsBackAsTheNumber) {
   EXPECT_EQ(UnwantedLine("1-416-555-0199", "Pat Caller", day, time).size(), 63u);
   EXPECT_EQ(UnwantedLine("1-416-555-0199-123456", PString(std::string(40, 'N')), day, time).str(),
             "1-416-555-0199-12; 03/05 09:07:03" + std::string(30, 'N'));
+  // Outside bytes can neither split the line nor act on a terminal; code page 437 letters stay.
+  EXPECT_EQ(UnwantedLine("1-416\r\n1-613", "J\x81rgen\x1B]52;c;eA==\x07", day, time).str(),
+            "1-416??1-613     ; 03/05 09:07:03J\x81rgen?]52;c;eA==?            ");
 
   TempTree tree;
   std::string path = tree.Path("UNWANTED.CFG");
