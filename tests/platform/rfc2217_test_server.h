@@ -1,8 +1,8 @@
 // rfc2217_test_server.h - a network serial port on loopback, driven by the test.
 //
-// The server runs in the test's own thread: it listens on 127.0.0.1 at a free
-// port (the kernel completes the client's connection before Accept), and the
-// test says what it sends and reads what the client sent, waiting for bytes
+// The server runs in the test's own thread: it listens on 127.0.0.1, port 0,
+// so the kernel picks a free port and Address() reports the one it got (the
+// kernel completes the client's connection before Accept), and the test says what it sends and reads what the client sent, waiting for bytes
 // under a generous limit. It answers nothing by itself, so it is also the
 // server that never acknowledges.
 #pragma once

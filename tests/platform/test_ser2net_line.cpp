@@ -4,22 +4,21 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/fossil.h"
@@ -36,33 +35,32 @@ constexpr char kSer2net[] = "/usr/sbin/ser2net";
 constexpr auto kGenerous = std::chrono::seconds(10);
 constexpr std::uint16_t kPort = 0;  // -P1
 
-// A loopback port that nothing listens on now.
-int FreeLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
-// Whether the kernel lists a socket listening on 127.0.0.1:port. Read from
-// /proc so that no probe connection takes ser2net's one connection.
-bool ListeningOn(int port) {
+// The port of a socket that process pid listens on at 127.0.0.1, or 0. The
+// kernel's table of TCP sockets names each by inode; the process's
+// descriptors say which inodes are its own. Read from /proc so that no probe
+// connection takes ser2net's one connection.
+int ListeningPortOf(pid_t pid) {
+  std::set<std::string> inodes;
+  const std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(fdDir, ignored)) {
+    const std::string target = std::filesystem::read_symlink(entry.path(), ignored).string();
+    if (target.starts_with("socket:[") && target.ends_with("]")) inodes.insert(target.substr(8, target.size() - 9));
+  }
   std::ifstream table("/proc/net/tcp");
-  char wanted[32];
-  std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
   std::string line;
+  std::getline(table, line);  // the heading
   while (std::getline(table, line)) {
     std::istringstream fields(line);
-    std::string slot, local, remote, state;
-    fields >> slot >> local >> remote >> state;
-    if (local == wanted && state == "0A") return true;
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+    constexpr std::string_view kLoopback = "0100007F:";
+    constexpr std::string_view kListen = "0A";
+    if (state == kListen && local.starts_with(kLoopback) && inodes.count(inode) != 0) {
+      return std::stoi(local.substr(kLoopback.size()), nullptr, 16);
+    }
   }
-  return false;
+  return 0;
 }
 
 bool WaitFor(const std::function<bool()>& done) {
@@ -89,10 +87,9 @@ class Ser2netLineTest : public ::testing::Test {
     char dir[] = "/tmp/torvik-ser2net-XXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);
     dir_ = dir;
-    port_ = FreeLoopbackPort();
     const std::string config = dir_ + "/ser2net.yaml";
     std::ofstream(config) << "connection: &line\n"
-                          << "  accepter: telnet(rfc2217),tcp,127.0.0.1," << port_ << "\n"
+                          << "  accepter: telnet(rfc2217),tcp,127.0.0.1,0\n"
                           << "  connector: serialdev," << slave << ",9600n81,local\n";
     const std::string pidFile = dir_ + "/ser2net.pid";
     const std::string log = dir_ + "/ser2net.log";
@@ -105,7 +102,8 @@ class Ser2netLineTest : public ::testing::Test {
       ::execl(kSer2net, kSer2net, "-n", "-u", "-P", pidFile.c_str(), "-c", config.c_str(), nullptr);
       ::_exit(127);
     }
-    ASSERT_TRUE(WaitFor([this] { return ListeningOn(port_); })) << "ser2net did not listen on " << port_;
+    // ser2net listens on a port of the kernel's choosing; its socket says which.
+    ASSERT_TRUE(WaitFor([this] { return (port_ = ListeningPortOf(server_)) != 0; })) << "ser2net did not listen";
   }
 
   void TearDown() override {
