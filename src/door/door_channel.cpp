@@ -1,6 +1,13 @@
+// door_channel.cpp - both sides at once, and Enter for a keyboard that ended.
 #include "door/door_channel.h"
 
+#include "platform/console.h"
+
 namespace torvik {
+
+namespace {
+constexpr std::uint8_t kEnterKey = kCarriageReturn;
+}  // namespace
 
 DoorChannel::DoorChannel(DoorServices& services) : Channel(services), Local(services), Remote(services) {}
 
@@ -21,14 +28,19 @@ void DoorChannel::Done() {
   Remote.Done();
 }
 
+bool DoorChannel::NoKeyCanCome() const {
+  return Remote.Port == kNoRemotePort && services_.console.KeyboardEnded();
+}
+
 bool DoorChannel::KeyAvailable() {
   Channel::KeyAvailable();
-  return Local.KeyAvailable() || Remote.KeyAvailable();
+  return Local.KeyAvailable() || Remote.KeyAvailable() || NoKeyCanCome();
 }
 
 std::uint8_t DoorChannel::ReadKey() {
   Channel::ReadKey();
   if (Local.KeyAvailable()) return Local.ReadKey();
+  if (NoKeyCanCome()) return kEnterKey;
   return Remote.ReadKey();
 }
 

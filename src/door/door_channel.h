@@ -6,6 +6,11 @@
 // whichever side has one, the local keyboard first. Local and Remote keep
 // their own fields and hook lists for one-sided output; the door channel's
 // hooks never run for an operation called on Local or Remote alone.
+//
+// Without a remote line only the local keyboard can answer a prompt. Once that
+// keyboard has ended (end of file, hung up, none at all), every key read is
+// Enter: the prompt is taken as answered instead of waiting out the caller's
+// time for a key that can never come.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +39,9 @@ class DoorChannel : public Channel {
 
   ConsoleChannel Local;
   FossilChannel Remote;
+
+ private:
+  bool NoKeyCanCome() const;
 };
 
 }  // namespace torvik

@@ -78,6 +78,14 @@ class Console {
   virtual int KeyboardDescriptor() const { return -1; }
   // Pushes out whatever output is buffered for a real terminal.
   virtual void Flush() {}
+
+  // No key is waiting and none will ever come: the keyboard reached end of
+  // file or hung up, or there is no keyboard to read.
+  virtual bool KeyboardEnded() const { return false; }
+  // The output is a plain byte stream (a pipe or a file, no terminal): windows
+  // and cursor moves mean nothing there, so text drawn at a fixed place of the
+  // screen, such as a status line, would only be noise in it.
+  virtual bool PlainOutput() const { return false; }
 };
 
 }  // namespace torvik

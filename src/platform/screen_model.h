@@ -37,6 +37,7 @@ class ScreenModel : public Console {
   void MoveCursor(int column, int row) override;
   bool KeyWaiting() override { return !keys_.empty(); }
   std::uint8_t ReadKeyByte() override;
+  bool KeyboardEnded() const override { return keyboardEnded_ && keys_.empty(); }
 
   // What tests and the terminal mirror read.
   const Cell& At(int column, int row) const { return cells_[Index(column, row)]; }
@@ -47,6 +48,8 @@ class ScreenModel : public Console {
   void PushKeys(std::string_view bytes);
   void PushKey(std::uint8_t byte) { keys_.push_back(byte); }
   std::size_t KeysQueued() const { return keys_.size(); }
+  // The keyboard ends once the keys queued so far have been read.
+  void EndKeyboard() { keyboardEnded_ = true; }
 
   // Observers for a mirror: each is told what changed, after the model changed.
   class Observer {
@@ -72,6 +75,7 @@ class ScreenModel : public Console {
   std::uint8_t attribute_ = 0x07;
   int bells_ = 0;
   std::deque<std::uint8_t> keys_;
+  bool keyboardEnded_ = false;
   Observer* observer_ = nullptr;
 };
 

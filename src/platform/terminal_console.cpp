@@ -113,6 +113,10 @@ int TerminalConsole::KeyboardDescriptor() const {
   return keyboard_ != nullptr && !keyboardLost_ ? options_.inputFd : -1;
 }
 
+bool TerminalConsole::KeyboardEnded() const {
+  return (keyboard_ == nullptr || keyboardLost_) && screen_.Model().KeysQueued() == 0;
+}
+
 void TerminalConsole::Flush() {
   screen_.PlaceCursor();
   WriteOut();

@@ -9,7 +9,8 @@
 // Keys are read only when asked for (readKeys) and standard input is a
 // terminal: it is then in raw mode for the console's life (raw_keyboard.h) and
 // its bytes are decoded into PC keys (key_decoder.h). Otherwise no key is ever
-// waiting and the terminal's modes are never touched.
+// waiting and the terminal's modes are never touched, and the keyboard counts
+// as ended (KeyboardEnded), as it does once its terminal hangs up.
 //
 // Output is collected and written in blocks: when Flush() is called (the
 // waiter does before it sleeps), when much has gathered, and at the end. The
@@ -61,6 +62,9 @@ class TerminalConsole final : public Console {
   std::uint8_t ReadKeyByte() override;
   int KeyboardDescriptor() const override;
   void Flush() override;
+  // With no terminal to read keys from, or once it has hung up.
+  bool KeyboardEnded() const override;
+  bool PlainOutput() const override { return !outputIsTerminal_; }
 
   bool OutputIsTerminal() const { return outputIsTerminal_; }
   bool ReadsKeys() const { return keyboard_ != nullptr; }

@@ -34,6 +34,8 @@ class StoppableConsole final : public Console {
   std::uint8_t ReadKeyByte() override { return inner_.ReadKeyByte(); }
   int KeyboardDescriptor() const override { return inner_.KeyboardDescriptor(); }
   void Flush() override { inner_.Flush(); }
+  bool KeyboardEnded() const override { return inner_.KeyboardEnded(); }
+  bool PlainOutput() const override { return inner_.PlainOutput(); }
 
  private:
   Console& inner_;

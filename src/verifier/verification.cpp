@@ -186,6 +186,8 @@ void Verification::WatchCarrierAndTime() {
 
 void Verification::ShowStatusClock() {
   CheckSignals();
+  // A pipe or a file has no row 25: the status line would land in the dialogue's text.
+  if (services_.console.PlainOutput()) return;
   double left = std::round(SecondsLeft(CallTimer, services_.clock));
   constexpr double kLowest = std::numeric_limits<std::int32_t>::min();
   constexpr double kHighest = std::numeric_limits<std::int32_t>::max();

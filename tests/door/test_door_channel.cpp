@@ -94,6 +94,31 @@ TEST_F(DoorChannelTest, WithoutARemoteLineItIsTheConsoleAlone) {
   EXPECT_EQ(driver.StatusCalls(kNoRemotePort), 0);
 }
 
+TEST_F(DoorChannelTest, WithoutARemoteLineAnEndedKeyboardAnswersEnter) {
+  DoorChannel door(services);
+  ASSERT_TRUE(door.Init(kNoRemotePort, false, 0, kEmulationPlain));
+  CountingHook hook;
+  door.AddIdleHook(hook.hook());
+  screen.PushKeys("k");
+  screen.EndKeyboard();
+  EXPECT_EQ(door.ReadKey(), 'k');  // what was typed before the end still counts
+  EXPECT_TRUE(door.KeyAvailable());
+  EXPECT_EQ(door.ReadKey(), '\r');
+  EXPECT_EQ(door.ReadKey(), '\r');
+  EXPECT_EQ(waiter.Idles(), 0);  // answered at once, not after the caller's time
+  EXPECT_GT(hook.runs, 0);
+}
+
+TEST_F(DoorChannelTest, AnEndedKeyboardLeavesAPromptToTheCallerOnARemoteLine) {
+  DoorChannel door(services);
+  ASSERT_TRUE(door.Init(kTestPort, true, 0, kEmulationPlain));
+  screen.EndKeyboard();
+  EXPECT_FALSE(door.KeyAvailable());
+  driver.ReceiveAt(kTestPort, 1003, "y");
+  EXPECT_EQ(door.ReadKey(), 'y');
+  EXPECT_EQ(waiter.Idles(), 3);
+}
+
 TEST_F(DoorChannelTest, OutputGoesToBothSidesLocalFirst) {
   DoorChannel door(services);
   ASSERT_TRUE(door.Init(kTestPort, true, 0, kEmulationAnsi));

@@ -231,4 +231,51 @@ class TorvikProcess {
   std::string output_;
 };
 
+// torvik with pipes for its standard input and output, as a board without a
+// terminal starts it: the input is at end of file from the start.
+struct PipedRun {
+  int exitCode = -1;  // -1: did not end within the limit
+  std::string output;
+};
+
+inline PipedRun RunWithPipes(const std::string& directory, const std::vector<std::string>& args) {
+  int input[2];
+  int output[2];
+  if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) std::abort();
+  pid_t pid = ::fork();
+  if (pid < 0) std::abort();
+  if (pid == 0) {
+    ::dup2(input[0], STDIN_FILENO);
+    ::dup2(output[1], STDOUT_FILENO);
+    if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    std::string program = std::string(TORVIK_BIN_DIR) + "/torvik";
+    std::vector<std::string> copies = args;
+    std::vector<char*> argv{program.data()};
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(input[0]);
+  ::close(input[1]);
+  ::close(output[1]);
+  PipedRun run;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGenerousMs);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd fd{output[0], POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
+    char buffer[4096];
+    ssize_t got = ::read(output[0], buffer, sizeof buffer);
+    if (got <= 0) break;  // every holder of the pipe's write end is gone
+    run.output.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(output[0]);
+  int status = 0;
+  if (std::chrono::steady_clock::now() >= deadline) ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  return run;
+}
+
 }  // namespace torvik::e2e

@@ -34,6 +34,24 @@ TEST(TorvikRun, LocalStartIsRefusedAndTheRecordHandedBackByteForByte) {
   EXPECT_EQ(board.Read("max/lastuser.bbs"), record);
 }
 
+TEST(TorvikRun, WithoutATerminalTheOutputIsTheDialogueAndTheEndedKeyboardAnswers) {
+  BoardTree board;
+  board.WriteConfig();
+  board.Write("max/lastuser.bbs", UserRecordBytes({.name = "Pat Caller", .minutes = 30}));
+  PipedRun run = RunWithPipes(board.root(), {});
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  // No status line each second: the text as the dialogue wrote it, and the
+  // prompt answered with Enter at once instead of after the caller's 30 minutes.
+  EXPECT_EQ(run.output,
+            "TORVIK v1.0\xE1, Copyright 2026 The TORVIK Project\r\n"
+            "TORVIK v1.0\xE1, Maximus-CBCS v3.00 Call Back Verifier\r\n"
+            "Copyright 2026 The TORVIK Project\r\n"
+            "\r\n"
+            "Verification denied from a local console.\r\n"
+            "\r\n"
+            "Press ENTER to return to system ... \r\n");
+}
+
 TEST(TorvikRun, AlreadyVerifiedIsRefusedFirstAndASecondCallAppends) {
   BoardTree board;
   board.WriteConfig();

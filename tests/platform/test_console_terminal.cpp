@@ -136,9 +136,11 @@ TEST(TerminalConsole, ALoneEscArrivesOnceItsWaitIsOver) {
 TEST(TerminalConsole, AHungUpTerminalIsNoLongerWatched) {
   Pty pty;
   TerminalConsole console(TerminalOptions{.readKeys = true, .inputFd = pty.slave(), .outputFd = -1});
+  EXPECT_FALSE(console.KeyboardEnded());
   pty.CloseMaster();
   EXPECT_FALSE(console.KeyWaiting());
   EXPECT_EQ(console.KeyboardDescriptor(), -1);
+  EXPECT_TRUE(console.KeyboardEnded());
 }
 
 TEST(TerminalConsole, OnAPtyTheModelIsMirroredWithGlyphsAndLeftAsFound) {
@@ -150,6 +152,7 @@ TEST(TerminalConsole, OnAPtyTheModelIsMirroredWithGlyphsAndLeftAsFound) {
     TerminalConsole console(TerminalOptions{.readKeys = false, .inputFd = pty.slave(), .outputFd = pty.slave(),
                                             .charset = TerminalCharset::Utf8});
     EXPECT_TRUE(console.OutputIsTerminal());
+    EXPECT_FALSE(console.PlainOutput());
     console.SetAttribute(0x1F);
     console.PutText("\xc9\xcd\x1b[2J");
     console.Flush();
@@ -172,6 +175,8 @@ TEST(TerminalConsole, WithoutATerminalEveryPutByteGoesOutUnchanged) {
     EXPECT_FALSE(console.OutputIsTerminal());
     EXPECT_FALSE(console.ReadsKeys());  // a pipe is no keyboard
     EXPECT_FALSE(console.KeyWaiting());
+    EXPECT_TRUE(console.KeyboardEnded());  // no key can ever come from it
+    EXPECT_TRUE(console.PlainOutput());
     console.SetAttribute(0x4E);
     console.ClearWindow();
     console.SetWindow({1, 1, 80, 24});
