@@ -38,9 +38,13 @@ class DescriptorConsole : public ScreenModel {
 class StillClock : public Clock {
  public:
   std::int32_t Now() override { return now; }
-  int MillisecondsToNextTick() override { return toNextTick; }
+  int MillisecondsToNextTick() override {
+    ++asked;
+    return toNextTick;
+  }
   std::int32_t now = 0;
   int toNextTick = 1;
+  int asked = 0;  // how often the waiter asked how long it may sleep
 };
 
 // A driver that only offers a descriptor to sleep on and counts what it is asked.
@@ -101,11 +105,15 @@ TEST_F(PollWaiterOnPipes, WakesForAByteFromTheLine) {
 }
 
 TEST(PollWaiterTest, SleepsUntilTheNextTickWithoutAnyDescriptor) {
-  ScreenModel console;  // no keyboard descriptor, no driver
+  DescriptorConsole console{-1};  // no keyboard descriptor
+  ASSERT_EQ(InstalledFossilDriver(), nullptr);  // and no line
   StillClock clock;
   PollWaiter waiter(clock, console);
-  waiter.Idle();
-  SUCCEED();
+  // With nothing to watch, only the clock's tick can end the sleep (a sleep
+  // without a timeout would never return): the waiter asks it every time.
+  for (int i = 0; i < 3; ++i) waiter.Idle();
+  EXPECT_EQ(clock.asked, 3);
+  EXPECT_EQ(console.flushes, 3);
 }
 
 TEST_F(PollWaiterOnPipes, DescriptorThatNeverSettlesIsLeftOutUntilTheNextTick) {
