@@ -4,12 +4,16 @@
 // (day, three-letter month, 24-hour time). The log is opened for appending,
 // created when missing, and every line goes out in one append-mode write, so
 // nodes that share a log never mix their lines and each line is in the file
-// the moment it is logged. The log is only written, never read.
+// the moment it is logged. Only a regular file is taken as the log: a FIFO, a
+// device or a directory under its name fails Open() at once. The log is only
+// written, never read.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/regular_file.h"
 
 namespace torvik {
 
@@ -20,14 +24,13 @@ std::string FormatLogLine(std::int32_t julianDay, std::int32_t secondsOfDay, std
 class ActivityLog {
  public:
   ActivityLog() = default;
-  ~ActivityLog();
   ActivityLog(const ActivityLog&) = delete;
   ActivityLog& operator=(const ActivityLog&) = delete;
 
   // Opens the log named as the sysop gave it (no directory put in front);
   // false when it can neither be opened nor created.
   bool Open(std::string_view dosName);
-  bool IsOpen() const noexcept { return fd_ >= 0; }
+  bool IsOpen() const noexcept { return file_.IsOpen(); }
   // One line stamped with the wall clock's date and time of this moment.
   // Write errors are not reported: a full disk must not stop a call.
   void Line(std::string_view text);
@@ -37,7 +40,7 @@ class ActivityLog {
  private:
   void Append(const std::string& bytes);
 
-  int fd_ = -1;
+  FileDescriptor file_;
 };
 
 }  // namespace torvik

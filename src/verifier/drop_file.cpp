@@ -1,4 +1,4 @@
-// drop_file.cpp - whole-record reading and write-beside-then-rename.
+// drop_file.cpp - whole-record reading; the write-back by rename or in place.
 #include "verifier/drop_file.h"
 
 #include <fcntl.h>
@@ -8,42 +8,22 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/dos_files.h"
+#include "platform/regular_file.h"
 
 namespace torvik {
 
 namespace {
 
-constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask, as for any new file
+constexpr std::string_view kTemporaryMark = ".";  // keeps the temporary file out of listings
+constexpr std::string_view kTemporarySuffix = ".torvik-tmp";
+constexpr mode_t kPrivateMode = 0600;  // until the old file's permissions are carried over
+constexpr mode_t kPermissionBits = 07777;
+constexpr uid_t kRootUser = 0;
 
-// Reads until count bytes are in or the file ends; the number read, or -1.
-ssize_t ReadFully(int fd, void* buffer, std::size_t count) {
-  auto* at = static_cast<unsigned char*>(buffer);
-  std::size_t done = 0;
-  while (done < count) {
-    ssize_t got = ::read(fd, at + done, count - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return -1;
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return static_cast<ssize_t>(done);
-}
-
-bool WriteFully(int fd, const void* buffer, std::size_t count) {
-  const auto* at = static_cast<const unsigned char*>(buffer);
-  std::size_t done = 0;
-  while (done < count) {
-    ssize_t put = ::write(fd, at + done, count - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
-}
-
-// The file to replace: a link's target, so the board's link stays a link.
+// The file to write: a link's target, so the board's link stays a link.
 std::string ResolvedTarget(const std::string& hostPath) {
   char resolved[PATH_MAX];
   if (::realpath(hostPath.c_str(), resolved) != nullptr) return resolved;
@@ -62,27 +42,98 @@ std::string BaseNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// One name per drop file: a run killed before its rename leaves this one
+// file, and the next write-back takes the name again.
+std::string TemporaryFor(const std::string& target) {
+  return DirectoryOf(target) + "/" + std::string(kTemporaryMark) + BaseNameOf(target) +
+         std::string(kTemporarySuffix);
+}
+
 void SyncDirectory(const std::string& directory) {
-  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);  // makes the rename itself durable; nothing to do if it fails
-  ::close(fd);
+  FileDescriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir) ::fsync(dir.get());  // makes the rename itself durable; nothing to do if it fails
+}
+
+bool InOurGroups(gid_t group) {
+  int count = ::getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  count = ::getgroups(count, groups.data());
+  for (int i = 0; i < count; ++i) {
+    if (groups[static_cast<std::size_t>(i)] == group) return true;
+  }
+  return false;
+}
+
+DropFileIdentity IdentityOf(const struct stat& old, const std::string& directory) {
+  DropFileIdentity identity;
+  // Our effective ids decide, as they do for the rename and the chown.
+  identity.directoryWritable = ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+  identity.links = old.st_nlink;
+  identity.ownerIsOurs = old.st_uid == ::geteuid();
+  identity.groupIsOurs = old.st_gid == ::getegid() || InOurGroups(old.st_gid);
+  identity.mayChown = ::geteuid() == kRootUser;
+  return identity;
+}
+
+// The new file takes the old one's owner and group, then its permissions
+// (a chown may clear set-id bits, so the mode comes last).
+bool CarryIdentity(int fd, const struct stat& old) {
+  struct stat made {};
+  if (::fstat(fd, &made) != 0) return false;
+  if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    return false;
+  }
+  return ::fchmod(fd, old.st_mode & kPermissionBits) == 0;
+}
+
+// The record in a new file under the temporary name, flushed, renamed over
+// target. `old` is the file it replaces, or null when there is none.
+bool ReplaceByRename(const std::string& target, const std::string& temporary, const struct stat* old,
+                     const UserRecord& record) {
+  // O_EXCL: the file written is one this call made, never something planted under the name.
+  FileDescriptor file =
+      OpenRegularFile(temporary, O_WRONLY | O_CREAT | O_EXCL, old != nullptr ? kPrivateMode : kNewFileMode);
+  if (!file) return false;
+  bool ok = old == nullptr || CarryIdentity(file.get(), *old);
+  ok = ok && WriteFully(file.get(), record.bytes().data(), record.bytes().size());
+  ok = ok && ::fsync(file.get()) == 0;
+  ok = file.Close() && ok;
+  ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  SyncDirectory(DirectoryOf(target));
+  return true;
+}
+
+// The record over the first 460 bytes of the file itself, in one write, then
+// the file cut after it: at every moment the file starts with a whole record.
+bool WriteInPlace(const std::string& target, const UserRecord& record) {
+  FileDescriptor file = OpenRegularFile(target, O_WRONLY);
+  if (!file) return false;
+  bool ok = WriteFullyAt(file.get(), record.bytes().data(), record.bytes().size(), 0);
+  ok = ok && ::ftruncate(file.get(), static_cast<off_t>(UserRecord::kSize)) == 0;
+  ok = ok && ::fsync(file.get()) == 0;
+  return file.Close() && ok;
 }
 
 }  // namespace
 
+WriteBack ChooseWriteBack(const DropFileIdentity& identity) noexcept {
+  // A rename makes a new file: another link would keep the old record, and
+  // the new file would belong to us unless it can be handed to the old owner.
+  bool ownershipCarries = identity.mayChown || (identity.ownerIsOurs && identity.groupIsOurs);
+  if (identity.directoryWritable && identity.links == 1 && ownershipCarries) return WriteBack::kReplaceByRename;
+  return WriteBack::kWriteInPlace;
+}
+
 DropFileStatus ReadDropFile(std::string_view dosPath, UserRecord& record) {
-  std::string path = HostPath(dosPath);
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return DropFileStatus::kCannotOpen;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return DropFileStatus::kCannotOpen;
-  }
+  FileDescriptor file = OpenRegularFile(HostPath(dosPath), O_RDONLY);
+  if (!file) return DropFileStatus::kCannotOpen;
   UserRecord::Bytes bytes{};
-  ssize_t got = ReadFully(fd, bytes.data(), bytes.size());
-  ::close(fd);
+  ssize_t got = ReadFully(file.get(), bytes.data(), bytes.size());
   if (got < 0) return DropFileStatus::kCannotOpen;
   if (static_cast<std::size_t>(got) < UserRecord::kSize) return DropFileStatus::kShortRecord;
   record = UserRecord(bytes);
@@ -91,37 +142,24 @@ DropFileStatus ReadDropFile(std::string_view dosPath, UserRecord& record) {
 
 bool WriteDropFile(std::string_view dosPath, const UserRecord& record) {
   std::string target = ResolvedTarget(HostPath(dosPath));
-  std::string directory = DirectoryOf(target);
+  std::string temporary = TemporaryFor(target);
+  // Left by a run that was killed before its rename. Whatever cannot be
+  // removed there (a directory) makes the rename path fail at its O_EXCL.
+  ::unlink(temporary.c_str());
 
   struct stat old {};
-  bool hadOldFile = ::stat(target.c_str(), &old) == 0;
-  if (hadOldFile && !S_ISREG(old.st_mode)) return false;
-
-  std::string temporary = directory + "/." + BaseNameOf(target) + ".XXXXXX";
-  int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return false;
-
-  bool ok = true;
-  if (hadOldFile) {
-    ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-    if (ok && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
-      // Keeps the board's ownership when we may; a plain user cannot and need not.
-    }
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ok = ::fchmod(fd, kNewFileMode & ~mask) == 0;
+  if (::stat(target.c_str(), &old) != 0) {
+    // No file to keep: the record goes in whole as a new one.
+    return errno == ENOENT && ReplaceByRename(target, temporary, nullptr, record);
   }
-  ok = ok && WriteFully(fd, record.bytes().data(), record.bytes().size());
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    return false;
+  if (!S_ISREG(old.st_mode)) return false;
+  if (ChooseWriteBack(IdentityOf(old, DirectoryOf(target))) == WriteBack::kReplaceByRename &&
+      ReplaceByRename(target, temporary, &old, record)) {
+    return true;
   }
-  SyncDirectory(directory);
-  return true;
+  // Also where the rename path was chosen and could not be finished (a
+  // sticky directory, a chown refused, a disk too full for a second copy).
+  return WriteInPlace(target, record);
 }
 
 std::string DropFileMessage(DropFileStatus status, std::string_view dosPath) {

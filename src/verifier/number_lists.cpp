@@ -1,13 +1,10 @@
 // number_lists.cpp - line rules of the translation, unwanted and toll lists.
 #include "verifier/number_lists.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 
 #include "platform/dos_files.h"
+#include "platform/regular_file.h"
 #include "support/dates.h"
 #include "support/outside_text.h"
 #include "verifier/text_lines.h"
@@ -24,7 +21,6 @@ constexpr std::string_view kStampSeparator = "; ";
 constexpr std::string_view kDatePicture = "MM/DD ";
 constexpr std::string_view kTimePicture = "HH:MM:SS";
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr mode_t kNewListMode = 0666;  // narrowed by the umask
 
 PString ContentOf(const PString& line) {
   Cursor pos = 1;
@@ -89,24 +85,11 @@ PString UnwantedLine(const PString& number, const PString& userName, std::int32_
 }
 
 bool AppendListLine(std::string_view dosPath, const PString& line) {
-  std::string path = HostPath(dosPath);
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kNewListMode);
-  if (fd < 0) return false;
+  FileDescriptor file = OpenForAppend(HostPath(dosPath));
+  if (!file) return false;
   std::string bytes(line.view());
   bytes += kLineEnd;
-  std::size_t done = 0;
-  bool ok = true;
-  while (done < bytes.size()) {
-    ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<std::size_t>(put);
-  }
-  ::close(fd);
-  return ok;
+  return WriteFully(file.get(), bytes);
 }
 
 }  // namespace torvik

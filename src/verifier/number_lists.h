@@ -43,7 +43,8 @@ ListScan ScanPrefixList(std::string_view dosPath, const PString& number);
 PString UnwantedLine(const PString& number, const PString& userName, std::int32_t julianDay,
                      std::int32_t secondsOfDay) noexcept;
 // Appends line and CR LF in one append-mode write, creating the file when
-// missing; false when it can neither be opened nor created.
+// missing; false when it can neither be opened nor created, or is no regular
+// file (a FIFO or a device under the name is refused at once).
 bool AppendListLine(std::string_view dosPath, const PString& line);
 
 }  // namespace torvik

@@ -2,7 +2,6 @@
 #include "verifier/text_lines.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,27 +17,17 @@ constexpr int kCr = 0x0D;
 constexpr int kLf = 0x0A;
 }  // namespace
 
-TextLineReader::~TextLineReader() { Close(); }
-
 bool TextLineReader::Open(std::string_view dosName) {
   Close();
-  std::string path = HostPath(dosName);
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  fd_ = fd;
+  file_ = OpenRegularFile(HostPath(dosName), O_RDONLY);
+  if (!file_) return false;
   ended_ = false;
   filled_ = next_ = 0;
   return true;
 }
 
 void TextLineReader::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  file_.Close();
   ended_ = true;
 }
 
@@ -47,7 +36,7 @@ int TextLineReader::NextByte() {
   if (next_ == filled_) {
     ssize_t got;
     do {
-      got = ::read(fd_, buffer_, sizeof buffer_);
+      got = ::read(file_.get(), buffer_, sizeof buffer_);
     } while (got < 0 && errno == EINTR);
     if (got <= 0) {
       ended_ = true;
@@ -66,7 +55,7 @@ int TextLineReader::NextByte() {
 
 bool TextLineReader::ReadLine(PString& line) {
   line.clear();
-  if (fd_ < 0) return false;
+  if (!file_) return false;
   int byte = NextByte();
   if (byte < 0) return false;
   while (byte >= 0 && byte != kCr && byte != kLf) {

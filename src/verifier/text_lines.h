@@ -8,12 +8,14 @@
 // Bytes are passed on as they are: nothing is decoded or classified.
 //
 // The reader opens under a DOS name (platform/dos_files.h) and never writes.
-// A directory, or a name that cannot be opened, fails Open().
+// Only a regular file opens: a FIFO, a device or a directory fails Open() at
+// once, as a name that cannot be opened does.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
+#include "platform/regular_file.h"
 #include "support/pstring.h"
 
 namespace torvik {
@@ -21,7 +23,6 @@ namespace torvik {
 class TextLineReader {
  public:
   TextLineReader() = default;
-  ~TextLineReader();
   TextLineReader(const TextLineReader&) = delete;
   TextLineReader& operator=(const TextLineReader&) = delete;
 
@@ -34,7 +35,7 @@ class TextLineReader {
  private:
   int NextByte();  // -1 at the end of the file (or at a Ctrl-Z, or on a read error)
 
-  int fd_ = -1;
+  FileDescriptor file_;
   bool ended_ = false;
   std::size_t filled_ = 0;
   std::size_t next_ = 0;

@@ -2,7 +2,6 @@
 #include "verifier/user_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "platform/dos_files.h"
+#include "platform/regular_file.h"
 #include "verifier/user_record.h"
 
 namespace torvik {
@@ -21,26 +21,16 @@ constexpr std::size_t kRecordsPerBlock = 64;
 }  // namespace
 
 DuplicateResult FindDuplicatePhone(std::string_view dosPath, const PString& number) {
-  std::string path = HostPath(dosPath);
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {DuplicateScan::kCannotOpen, {}};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return {DuplicateScan::kCannotOpen, {}};
-  }
+  FileDescriptor file = OpenRegularFile(HostPath(dosPath), O_RDONLY);
+  if (!file) return {DuplicateScan::kCannotOpen, {}};
 
   // An empty number would match every record without a verified number.
-  if (number.empty()) {
-    ::close(fd);
-    return {};
-  }
+  if (number.empty()) return {};
 
   std::vector<unsigned char> block(kRecordsPerBlock * UserRecord::kSize);
   std::size_t held = 0;  // bytes in block, always less than one record between reads
-  DuplicateResult result;
   for (;;) {
-    ssize_t got = ::read(fd, block.data() + held, block.size() - held);
+    ssize_t got = ::read(file.get(), block.data() + held, block.size() - held);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;  // a read error ends the scan as the end of the file does
     held += static_cast<std::size_t>(got);
@@ -49,10 +39,7 @@ DuplicateResult FindDuplicatePhone(std::string_view dosPath, const PString& numb
       const unsigned char* record = block.data() + i * UserRecord::kSize;
       PString phone = AsciizToStr(record + UserRecord::kVerifiedPhoneOffset, UserRecord::kVerifiedPhoneWidth);
       if (phone == number) {
-        result = {DuplicateScan::kFound,
-                  AsciizToStr(record + UserRecord::kUserNameOffset, UserRecord::kUserNameWidth)};
-        ::close(fd);
-        return result;
+        return {DuplicateScan::kFound, AsciizToStr(record + UserRecord::kUserNameOffset, UserRecord::kUserNameWidth)};
       }
     }
     std::size_t used = whole * UserRecord::kSize;
@@ -60,8 +47,7 @@ DuplicateResult FindDuplicatePhone(std::string_view dosPath, const PString& numb
               block.begin() + static_cast<std::ptrdiff_t>(held), block.begin());
     held -= used;
   }
-  ::close(fd);
-  return result;
+  return {};
 }
 
 }  // namespace torvik

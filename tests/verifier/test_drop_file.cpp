@@ -1,8 +1,12 @@
-// Reading the drop file whole, and writing it back atomically.
+// Reading the drop file whole, and writing it back by rename or in place.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "record_bytes.h"
 #include "temp_tree.h"
@@ -25,6 +29,31 @@ std::size_t EntriesIn(const std::string& directory) {
   std::size_t n = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(directory)) ++n;
   return n;
+}
+
+struct stat StatOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+constexpr uid_t kOtherUser = 65534;  // nobody
+constexpr gid_t kOtherGroup = 65534;
+bool RunningAsRoot() { return ::geteuid() == 0; }
+
+// Runs write as a door that the board starts under a user of its own. Root
+// writes wherever permission bits say no, so as root (CI) the call runs in a
+// child that has become nobody; otherwise as ourselves, whom the bits bind.
+bool AsDoorUser(const std::function<bool()>& write) {
+  if (!RunningAsRoot()) return write();
+  pid_t child = ::fork();
+  if (child == 0) {
+    bool ok = ::setgroups(0, nullptr) == 0 && ::setresgid(kOtherGroup, kOtherGroup, kOtherGroup) == 0 &&
+              ::setresuid(kOtherUser, kOtherUser, kOtherUser) == 0 && write();
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 TEST(DropFile, RoundTripIsByteForByte) {
@@ -57,13 +86,17 @@ TEST(DropFile, PartialEmptyMissingAndDirectoryAreRefusedWhole) {
   tree.Write("short.bbs", RecordText(PatternedRecord()).substr(0, 459));
   tree.Write("empty.bbs", "");
   tree.MakeDirectory("dir.bbs");
+  ASSERT_EQ(::mkfifo(tree.Path("fifo.bbs").c_str(), 0600), 0);
   const RefusedCase cases[] = {{"short.bbs", DropFileStatus::kShortRecord},
                                {"empty.bbs", DropFileStatus::kShortRecord},
                                {"missing.bbs", DropFileStatus::kCannotOpen},
-                               {"dir.bbs", DropFileStatus::kCannotOpen}};
+                               {"dir.bbs", DropFileStatus::kCannotOpen},
+                               {"fifo.bbs", DropFileStatus::kCannotOpen},
+                               {"/dev/zero", DropFileStatus::kCannotOpen}};
   for (const RefusedCase& c : cases) {
     UserRecord record = untouched;
-    EXPECT_EQ(ReadDropFile(tree.Path(c.name), record), c.status) << c.name;
+    std::string path = c.name.front() == '/' ? c.name : tree.Path(c.name);
+    EXPECT_EQ(ReadDropFile(path, record), c.status) << c.name;
     EXPECT_EQ(record, untouched) << c.name;  // nothing of a partial record is taken
   }
   EXPECT_EQ(tree.Read("short.bbs").size(), 459u);
@@ -112,6 +145,122 @@ TEST(DropFile, WriteCreatesAMissingFileAndFailsWithoutADirectory) {
   tree.MakeDirectory("adir.bbs");
   EXPECT_FALSE(WriteDropFile(tree.Path("adir.bbs"), record));
   EXPECT_TRUE(std::filesystem::is_directory(tree.Path("adir.bbs")));
+  // A FIFO that no one reads: refused at once, and left a FIFO.
+  ASSERT_EQ(::mkfifo(tree.Path("fifo.bbs").c_str(), 0600), 0);
+  EXPECT_FALSE(WriteDropFile(tree.Path("fifo.bbs"), record));
+  EXPECT_TRUE(std::filesystem::is_fifo(tree.Path("fifo.bbs")));
+}
+
+TEST(DropFile, RenameOnlyWhereTheNewFileKeepsTheOldOnesIdentity) {
+  struct Case {
+    const char* what;
+    DropFileIdentity identity;
+    WriteBack expected;
+  };
+  const Case cases[] = {
+      {"our file, our directory", {}, WriteBack::kReplaceByRename},
+      {"directory closed to us", {.directoryWritable = false}, WriteBack::kWriteInPlace},
+      {"directory closed even to root", {.directoryWritable = false, .mayChown = true}, WriteBack::kWriteInPlace},
+      {"a hard link", {.links = 2}, WriteBack::kWriteInPlace},
+      {"a hard link, as root", {.links = 3, .mayChown = true}, WriteBack::kWriteInPlace},
+      {"the board's owner", {.ownerIsOurs = false}, WriteBack::kWriteInPlace},
+      {"the board's group", {.groupIsOurs = false}, WriteBack::kWriteInPlace},
+      {"the board's, as root", {.ownerIsOurs = false, .groupIsOurs = false, .mayChown = true},
+       WriteBack::kReplaceByRename},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ChooseWriteBack(c.identity), c.expected) << c.what;
+}
+
+TEST(DropFile, WritableFileInADirectoryClosedToTheDoorIsWrittenInPlace) {
+  TempTree tree;
+  std::string directory = tree.MakeDirectory("max");
+  std::string path = tree.Write("max/LASTUS01.BBS", RecordText(UserRecord{}) + "old tail");
+  ASSERT_EQ(::chmod(tree.root().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(directory.c_str(), 0555), 0);
+  const struct stat before = StatOf(path);
+
+  UserRecord record = PatternedRecord();
+  EXPECT_TRUE(AsDoorUser([&] { return WriteDropFile(path, record); }));
+  ASSERT_EQ(::chmod(directory.c_str(), 0755), 0);
+  EXPECT_EQ(TempTree::ReadFile(path), RecordText(record));  // cut after the record
+  const struct stat after = StatOf(path);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(EntriesIn(directory), 1u);
+}
+
+TEST(DropFile, HardLinkedFileIsWrittenInPlaceAndBothNamesSeeTheRecord) {
+  TempTree tree;
+  std::string path = tree.Write("max/LASTUSER.BBS", RecordText(UserRecord{}));
+  std::string other = tree.Path("board/node1.bbs");
+  std::filesystem::create_directories(tree.Path("board"));
+  std::filesystem::create_hard_link(path, other);
+  const struct stat before = StatOf(path);
+
+  UserRecord record = PatternedRecord();
+  ASSERT_TRUE(WriteDropFile(path, record));
+  EXPECT_EQ(TempTree::ReadFile(path), RecordText(record));
+  EXPECT_EQ(TempTree::ReadFile(other), RecordText(record));
+  const struct stat after = StatOf(path);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_EQ(EntriesIn(tree.Path("max")), 1u);
+}
+
+TEST(DropFile, AnotherUsersFileKeepsItsOwner) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "files of another user can only be made as root";
+  TempTree tree;
+  ASSERT_EQ(::chmod(tree.root().c_str(), 0755), 0);
+  UserRecord record = PatternedRecord();
+
+  // Root may hand the new file to the board's user: replaced, owner and mode carried.
+  std::string boards = tree.Write("boards/LASTUSER.BBS", RecordText(UserRecord{}));
+  ASSERT_EQ(::chown(boards.c_str(), kOtherUser, kOtherGroup), 0);
+  ASSERT_EQ(::chmod(boards.c_str(), 0640), 0);
+  const struct stat boardsBefore = StatOf(boards);
+  ASSERT_TRUE(WriteDropFile(boards, record));
+  const struct stat boardsAfter = StatOf(boards);
+  EXPECT_NE(boardsAfter.st_ino, boardsBefore.st_ino);
+  EXPECT_EQ(boardsAfter.st_uid, kOtherUser);
+  EXPECT_EQ(boardsAfter.st_gid, kOtherGroup);
+  EXPECT_EQ(ModeOf(boards), 0640u);
+  EXPECT_EQ(TempTree::ReadFile(boards), RecordText(record));
+
+  // A door running as nobody in a directory open to all may not give a new
+  // file to root: the file is written in place and stays root's.
+  std::string directory = tree.MakeDirectory("open");
+  ASSERT_EQ(::chmod(directory.c_str(), 0777), 0);
+  std::string roots = tree.Write("open/LASTUSER.BBS", RecordText(UserRecord{}));
+  ASSERT_EQ(::chmod(roots.c_str(), 0666), 0);
+  const struct stat rootsBefore = StatOf(roots);
+  EXPECT_TRUE(AsDoorUser([&] { return WriteDropFile(roots, record); }));
+  const struct stat rootsAfter = StatOf(roots);
+  EXPECT_EQ(rootsAfter.st_ino, rootsBefore.st_ino);
+  EXPECT_EQ(rootsAfter.st_uid, 0u);
+  EXPECT_EQ(TempTree::ReadFile(roots), RecordText(record));
+  EXPECT_EQ(EntriesIn(directory), 1u);
+}
+
+TEST(DropFile, TheTemporaryFileHasOneNameAndAStaleOneIsReplaced) {
+  TempTree tree;
+  std::string directory = tree.MakeDirectory("max");
+  std::string path = tree.Write("max/LASTUS01.BBS", RecordText(UserRecord{}));
+  // Left by a run killed between its write and its rename.
+  tree.Write("max/.LASTUS01.BBS.torvik-tmp", "half a record");
+  UserRecord record = PatternedRecord();
+  ASSERT_TRUE(WriteDropFile(path, record));
+  EXPECT_EQ(TempTree::ReadFile(path), RecordText(record));
+  EXPECT_EQ(EntriesIn(directory), 1u);
+
+  // A directory under that name cannot be removed: the record goes in place.
+  tree.MakeDirectory("max/.LASTUS01.BBS.torvik-tmp");
+  const struct stat before = StatOf(path);
+  record.SetPriv(30);
+  ASSERT_TRUE(WriteDropFile(path, record));
+  EXPECT_EQ(TempTree::ReadFile(path), RecordText(record));
+  EXPECT_EQ(StatOf(path).st_ino, before.st_ino);
 }
 
 }  // namespace
