@@ -48,10 +48,16 @@ TEST_F(ShowFileTest, EmptyFileWritesNothing) {
 }
 
 TEST_F(ShowFileTest, FileThatCannotBeOpenedIsReportedOnTheChannel) {
-  std::string missing = dir_ + "/Missing.SCR";
-  remote_.ShowFile(PString(missing));
-  remote_.ShowFile(PString(dir_));  // a directory is no screen file
-  EXPECT_EQ(Sent(), "Unable to open " + missing + ".\r\nUnable to open " + dir_ + ".\r\n");
+  std::string fifo = dir_ + "/fifo.scr";  // no one writes it: an ordinary open would wait for ever
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // A directory, a FIFO and a device are no screen files (a device never ends).
+  const std::string names[] = {dir_ + "/Missing.SCR", dir_, fifo, "/dev/zero"};
+  std::string expected;
+  for (const std::string& name : names) {
+    remote_.ShowFile(PString(name));
+    expected += "Unable to open " + name + ".\r\n";
+  }
+  EXPECT_EQ(Sent(), expected);
 }
 
 TEST_F(ShowFileTest, ReadOnlyScreenIsShown) {

@@ -1,5 +1,6 @@
 // torvik as the board starts it: switches, configuration and start-up failures.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <ostream>
@@ -66,6 +67,34 @@ TEST_P(TorvikStartInTree, FailsWithItsLineAndLeavesNoTrace) {
 }
 
 const std::string kRecord = UserRecordBytes({});
+
+// A FIFO that no one writes or reads under a name the start opens: torvik
+// ends at once with that file's own line, and the FIFO stays as it was.
+TEST(TorvikStartFifo, EachNameEndsTheStartWithItsOwnLine) {
+  struct Case {
+    std::string fifo;
+    std::string message;  // "@" stands for the board's directory
+  };
+  const Case cases[] = {
+      {"torvik.cfg", "Unable to open TORVIK.CFG"},
+      {"max/lastuser.bbs", "Unable to open @/max/LASTUSER.BBS"},
+      {"torvik.log", "Unable to open or create TORVIK.LOG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fifo);
+    BoardTree board;
+    board.WriteConfig();
+    board.Write("max/lastuser.bbs", kRecord);
+    std::filesystem::remove(board.Path(c.fifo));
+    ASSERT_EQ(::mkfifo(board.Path(c.fifo).c_str(), 0600), 0);
+    TorvikProcess torvik(board.root(), {});
+    EXPECT_EQ(torvik.WaitExit(), 1) << torvik.Output();
+    std::string message = c.message;
+    if (std::size_t at = message.find('@'); at != std::string::npos) message.replace(at, 1, board.root());
+    EXPECT_NE(torvik.Output().find(message), std::string::npos) << torvik.Output();
+    EXPECT_TRUE(std::filesystem::is_fifo(board.Path(c.fifo)));
+  }
+}
 
 INSTANTIATE_TEST_SUITE_P(
     SwitchesAndConfig, TorvikStart,

@@ -1,6 +1,7 @@
 // temp_tree.h - a scratch directory for one test, removed with everything in it.
 #pragma once
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -42,6 +43,14 @@ class TempTree {
   std::string MakeDirectory(std::string_view relative) const {
     std::string path = Path(relative);
     std::filesystem::create_directories(path);
+    return path;
+  }
+
+  // A FIFO that no one writes or reads: opening it the ordinary way waits for ever.
+  std::string MakeFifo(std::string_view relative) const {
+    std::string path = Path(relative);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    if (::mkfifo(path.c_str(), 0600) != 0) std::abort();
     return path;
   }
 

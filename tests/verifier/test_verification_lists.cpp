@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
 #include <optional>
 #include <regex>
 #include <string>
@@ -126,6 +128,50 @@ TEST_F(VerificationLists, MissingUserFileEndsTheRunUnlogged) {
   EXPECT_THROW(v.FindDuplicatePhone("1-416-555-0199"), RunEnded);
   EXPECT_EQ(driver.SentText(0), "Unable to open user file.\r\n");
   EXPECT_EQ(Events(), "");
+}
+
+// A FIFO that no one writes, a device or a directory under a list's or the
+// user file's name: that file's own end, at once, as when it is missing.
+TEST_F(VerificationLists, SpecialFilesUnderTheConfiguredNamesEndAsTheirOwnFailure) {
+  struct Case {
+    std::string name;
+    std::function<void(Verification&)> call;
+    std::string sent;  // to the caller
+    std::string events;
+  };
+  const PString number("1-416-555-0199");
+  const Case cases[] = {
+      {"max/torvik/trnslate.cfg", [&](Verification& v) { PString n = number; v.TranslateNumber(n); },
+       "Unable to open translate file.\r\n", "Unable to open translate file.\n"},
+      {"max/torvik/toll.cfg", [&](Verification& v) { v.IsTollCall(number); }, "", "Unable to open toll file.\n"},
+      {"max/torvik/unwanted.cfg", [&](Verification& v) { v.AddToUnwanted(number); },
+       "Unable to open or create unwanted file.\r\n",
+       "Adding user to unwanted file.\nUnable to open or create unwanted file.\n"},
+      {"max/user.bbs", [&](Verification& v) { v.FindDuplicatePhone(number); }, "Unable to open user file.\r\n", ""},
+  };
+  const std::pair<const char*, std::function<void(const std::string&)>> kinds[] = {
+      {"FIFO", [&](const std::string& name) { tree.MakeFifo(name); }},
+      {"device", [&](const std::string& name) { std::filesystem::create_symlink("/dev/zero", tree.Path(name)); }},
+      {"directory", [&](const std::string& name) { tree.MakeDirectory(name); }},
+  };
+  for (const auto& [kind, make] : kinds) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name + " as a " + kind);
+      std::filesystem::remove(tree.Path(c.name));
+      make(c.name);
+      const std::size_t sentBefore = driver.SentText(0).size();
+      Verification& v = Start();
+      if (c.name.ends_with("unwanted.cfg")) {
+        EXPECT_FALSE(v.IsUnwanted(number));  // read, it lists nothing
+      }
+      EXPECT_THROW(c.call(v), RunEnded);
+      EXPECT_EQ(driver.SentText(0).substr(sentBefore), c.sent);
+      EXPECT_EQ(Events(), c.events);
+      std::filesystem::remove_all(tree.Path(c.name));
+      std::filesystem::remove(tree.Path("torvik.log"));
+      SetUp();  // the lists back as they were
+    }
+  }
 }
 
 TEST_F(VerificationLists, PressEnterOrEscReturnsOnEnterAndAbortsOnEsc) {

@@ -123,6 +123,34 @@ TEST_F(VerificationStart, FailuresInConstructionLeaveNoTrace) {
          tree.MakeDirectory("max/lastuser.bbs");
        },
        {}, "Unable to open " + dropPath},
+      // A FIFO or a device under a configured name ends the start at once
+      // with that file's own line, as a missing file does.
+      {"config is a FIFO", [&] { tree.MakeFifo("other.cfg"); }, {cfg}, "Unable to open " + upperCfg},
+      {"config is a directory", [&] { tree.MakeDirectory("other.cfg"); }, {cfg}, "Unable to open " + upperCfg},
+      {"drop file is a FIFO",
+       [&] {
+         std::filesystem::remove(tree.Path("max/lastuser.bbs"));
+         tree.MakeFifo("max/lastuser.bbs");
+       },
+       {}, "Unable to open " + dropPath},
+      {"log is a FIFO",
+       [&] {
+         WriteConfig("LOGFILE " + tree.Path("special.log") + "\n");
+         tree.MakeFifo("special.log");
+       },
+       {}, "Unable to open or create " + tree.Path("special.log")},
+      {"log is a directory",
+       [&] {
+         WriteConfig("LOGFILE " + tree.Path("special.log") + "\n");
+         tree.MakeDirectory("special.log");
+       },
+       {}, "Unable to open or create " + tree.Path("special.log")},
+      {"log is a device",
+       [&] {
+         WriteConfig("LOGFILE " + tree.Path("special.log") + "\n");
+         std::filesystem::create_symlink("/dev/null", tree.Path("special.log"));
+       },
+       {}, "Unable to open or create " + tree.Path("special.log")},
       {"no driver", [&] { driver.SetAnswers(false); }, {"-P1", "-B9600"}, "Fossil driver not responding!"},
       {"log cannot be created", [&] { WriteConfig("LOGFILE " + tree.Path("nodir/torvik.log") + "\n"); }, {},
        "Unable to open or create " + tree.Path("nodir/torvik.log")},
@@ -151,6 +179,8 @@ TEST_F(VerificationStart, FailuresInConstructionLeaveNoTrace) {
     // Put the board back for the next case.
     driver.SetAnswers(true);
     std::filesystem::remove_all(tree.Path("max/lastuser.bbs"));
+    std::filesystem::remove_all(tree.Path("other.cfg"));
+    std::filesystem::remove_all(tree.Path("special.log"));
     WriteConfig("");
     WriteDropFile(Caller{});
   }
@@ -180,15 +210,26 @@ TEST_F(VerificationStart, DirectoriesInDosFormFindTheBoardFiles) {
 }
 
 TEST_F(VerificationStart, DropFileThatCannotBeWrittenBackEndsWithItsMessage) {
-  screen.PushKeys("\r");
-  Verification verification(services, Args({}));
-  verification.Init();
-  std::filesystem::remove(tree.Path("max/lastuser.bbs"));
-  tree.MakeDirectory("max/lastuser.bbs");
-  EXPECT_THROW(verification.Run(), RunEnded);
-  verification.Done();
-  EXPECT_FALSE(verification.DropFileWritten());
-  EXPECT_NE(Screen().find("Unable to open " + tree.Path("max/") + "LASTUSER.BBS\n"), std::string::npos);
+  // Put under the name while the run goes on: a directory, or a FIFO that
+  // no one reads (the write-back must not wait for a reader).
+  const std::function<void()> replacements[] = {[&] { tree.MakeDirectory("max/lastuser.bbs"); },
+                                                [&] { tree.MakeFifo("max/lastuser.bbs"); }};
+  for (const auto& replace : replacements) {
+    ScreenModel fresh;
+    DoorServices freshServices{fresh, clock, waiter};
+    fresh.PushKeys("\r");
+    Verification verification(freshServices, Args({}));
+    verification.Init();
+    std::filesystem::remove(tree.Path("max/lastuser.bbs"));
+    replace();
+    EXPECT_THROW(verification.Run(), RunEnded);
+    verification.Done();
+    EXPECT_FALSE(verification.DropFileWritten());
+    std::string shown = fresh.RowText(6) + fresh.RowText(7);
+    EXPECT_NE(shown.find("Unable to open " + tree.Path("max/") + "LASTUSER.BBS"), std::string::npos) << shown;
+    std::filesystem::remove_all(tree.Path("max/lastuser.bbs"));
+    WriteDropFile(Caller{});
+  }
 }
 
 TEST_F(VerificationStart, DoneRunsOnceAndWritesTheRecordAsItStands) {
