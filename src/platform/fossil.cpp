@@ -100,4 +100,8 @@ void FossilPurgeInput(std::uint16_t port) {
   FossilLastStatus = 0;
 }
 
+bool LineHasCarrierWire(std::uint16_t port) {
+  return installedDriver != nullptr && installedDriver->HasCarrierWire(port);
+}
+
 }  // namespace torvik

@@ -83,6 +83,13 @@ class FossilDriver {
   // Sleeps (never spins) until the port's output has moved on or a short
   // time has passed; used by the loops that wait for room or for an empty buffer.
   virtual void AwaitOutput(std::uint16_t port) = 0;
+  // Whether the port's carrier bit follows a carrier-detect wire. A line
+  // without one (a pty, a name ending in ",local") reads as carrier present
+  // for as long as it is there, whatever the modem at its end does.
+  virtual bool HasCarrierWire(std::uint16_t port) {
+    (void)port;
+    return true;
+  }
 
   // For the host waiter: descriptors to sleep on, and pushing out buffered output.
   virtual void AddPollDescriptors(std::vector<pollfd>& fds) { (void)fds; }
@@ -109,6 +116,9 @@ std::uint16_t FossilStatus(std::uint16_t port);
 void FossilSetDTR(std::uint16_t port, bool raise);
 void FossilDrainOutput(std::uint16_t port);
 void FossilPurgeInput(std::uint16_t port);
+// Not a FOSSIL call: the driver's own knowledge of the line. False without a
+// driver (every port then reads as carrier present).
+bool LineHasCarrierWire(std::uint16_t port);
 
 // Installs a driver for a scope and puts the previous one back after it.
 class ScopedFossilDriver {

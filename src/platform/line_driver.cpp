@@ -2,7 +2,9 @@
 #include "platform/line_driver.h"
 
 #include <cstdlib>
+#include <memory>
 #include <string_view>
+#include <utility>
 
 #include "platform/rfc2217_line.h"
 #include "platform/termios_line.h"
@@ -31,8 +33,11 @@ bool LineDriver::Activate(std::uint16_t port, std::uint16_t& info) {
     if (local) path.resize(path.size() - std::string_view(kLocalSuffix).size());
     std::string error;
     std::unique_ptr<SerialLine> line;
+    bool carrierWire = !local;
     if (!HasRfc2217Scheme(path)) {
-      line = TermiosLine::Open(path, error);
+      std::unique_ptr<TermiosLine> device = TermiosLine::Open(path, error);
+      carrierWire = carrierWire && device && device->HasModemLines();
+      line = std::move(device);
     } else if (const auto address = ParseRfc2217Address(path)) {
       line = Rfc2217Line::Connect(*address, kConnectTimeoutMs, error);
     } else {
@@ -42,7 +47,7 @@ bool LineDriver::Activate(std::uint16_t port, std::uint16_t& info) {
       lastError_ = variable + "=" + name + ": " + error;
       return false;
     }
-    lines_[port] = OpenLine{std::move(line), local};
+    lines_[port] = OpenLine{std::move(line), local, carrierWire};
   }
   info = kFossilInfoWord;
   return true;
@@ -68,6 +73,11 @@ std::uint16_t LineDriver::Status(std::uint16_t port) {
   std::uint16_t status = found->second.line->Status();
   if (found->second.local && !found->second.line->Gone()) status |= kStatusCarrier;
   return status;
+}
+
+bool LineDriver::HasCarrierWire(std::uint16_t port) {
+  const auto found = lines_.find(port);
+  return found != lines_.end() && found->second.carrierWire;
 }
 
 void LineDriver::Transmit(std::uint16_t port, std::uint8_t byte) {

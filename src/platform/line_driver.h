@@ -62,6 +62,8 @@ class LineDriver final : public FossilDriver {
   void AwaitOutput(std::uint16_t port) override;
   void AddPollDescriptors(std::vector<pollfd>& fds) override;
   void FlushOutput() override;
+  // False for a ",local" line and for a device without modem lines (a pty).
+  bool HasCarrierWire(std::uint16_t port) override;
 
   // Why the last activation failed ("TORVIK_COM1=/dev/ttyS0: No such file or
   // directory"), for a log; the screen shows the driver's usual message.
@@ -72,7 +74,8 @@ class LineDriver final : public FossilDriver {
  private:
   struct OpenLine {
     std::unique_ptr<SerialLine> line;
-    bool local = false;  // no carrier detect: carrier while the line is there
+    bool local = false;        // no carrier detect: carrier while the line is there
+    bool carrierWire = false;  // the carrier bit follows a real DCD
   };
   std::map<std::uint16_t, OpenLine> lines_;
   std::string lastError_;

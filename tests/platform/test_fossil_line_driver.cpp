@@ -42,6 +42,7 @@ TEST_F(LineDriverTest, PortsWithoutALineAnswerIdle) {
   FossilPurgeInput(kNoRemotePort);
   EXPECT_EQ(FossilReceive(kNoRemotePort), 0);
   EXPECT_EQ(FossilStatus(7), kIdleLineStatus);  // never opened
+  EXPECT_FALSE(LineHasCarrierWire(7));
 }
 
 TEST_F(LineDriverTest, ALineThatCannotBeOpenedIsADriverThatDoesNotAnswer) {
@@ -70,6 +71,7 @@ TEST_F(LineDriverTest, APtyLineThroughTheFossilCalls) {
 
   ASSERT_TRUE(FossilOpen(1)) << driver.LastError();
   EXPECT_EQ(FossilLastStatus, kFossilInfoWord);
+  EXPECT_FALSE(LineHasCarrierWire(1));  // a pty has no modem lines: its carrier says nothing
   FossilSetRate(1, 19200);
   EXPECT_EQ(FossilLastStatus, kStatusAlwaysSet | kStatusCarrier | kStatusRoom | kStatusOutputEmpty);
   for (char c : std::string("CONNECT\r")) FossilSend(1, static_cast<std::uint8_t>(c));
@@ -89,6 +91,7 @@ TEST_F(LineDriverTest, APtyLineThroughTheFossilCalls) {
   ::setenv("TORVIK_COM2", (slave + ",local").c_str(), 1);
   ASSERT_TRUE(FossilOpen(1)) << driver.LastError();
   EXPECT_NE(FossilStatus(1) & kStatusCarrier, 0);
+  EXPECT_FALSE(LineHasCarrierWire(1));
   FossilClose(1);
   ::close(master);
 }
