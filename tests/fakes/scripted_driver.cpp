@@ -42,9 +42,19 @@ void ScriptedDriver::ReceiveAt(std::uint16_t port, std::int32_t at, std::string_
   for (char c : bytes) line.incoming.push_back(Incoming{at, static_cast<std::uint8_t>(c)});
 }
 
+void ScriptedDriver::AddAnswer(std::uint16_t port, std::string trigger, std::string reply, std::int32_t delay,
+                               bool raises) {
+  Line(port).answers.push_back(Answer{std::move(trigger), std::move(reply), delay, raises});
+}
+
 void ScriptedDriver::AnswerAfter(std::uint16_t port, std::string trigger, std::string reply,
                                  std::int32_t delayTicks) {
-  Line(port).answers.push_back(Answer{std::move(trigger), std::move(reply), delayTicks});
+  AddAnswer(port, std::move(trigger), std::move(reply), delayTicks, false);
+}
+
+void ScriptedDriver::ConnectAfter(std::uint16_t port, std::string trigger, std::string reply,
+                                  std::int32_t delayTicks) {
+  AddAnswer(port, std::move(trigger), std::move(reply), delayTicks, true);
 }
 
 std::string ScriptedDriver::SentText(std::uint16_t port) { return Line(port).sent; }
@@ -89,6 +99,10 @@ bool ScriptedDriver::CarrierNow(PortLine& line) {
     line.carrier = false;
     line.carrierDropTick = -1;
   }
+  if (line.carrierRiseTick >= 0 && clock_.Now() >= line.carrierRiseTick) {
+    line.carrier = true;
+    line.carrierRiseTick = -1;
+  }
   return line.carrier;
 }
 
@@ -122,9 +136,9 @@ std::uint16_t ScriptedDriver::Status(std::uint16_t port) {
   PortLine& line = Line(port);
   ++line.statusCalls;
   std::uint16_t status = kStatusAlwaysSet;
-  if (CarrierNow(line)) status |= kStatusCarrier;
+  if (CarrierNow(line) || !line.carrierWire) status |= kStatusCarrier;
   if (InputDue(line)) status |= kStatusDataReady;
-  if (line.heldAwaits == 0) status |= kStatusRoom | kStatusOutputEmpty;
+  if (!OutputHeld(line)) status |= kStatusRoom | kStatusOutputEmpty;
   return status;
 }
 
@@ -132,6 +146,7 @@ void ScriptedDriver::Transmit(std::uint16_t port, std::uint8_t byte) {
   PortLine& line = Line(port);
   line.sent.push_back(static_cast<char>(byte));
   Log(line, EventKind::kSend, byte);
+  if (line.echoes && !CarrierNow(line)) ReceiveAt(port, clock_.Now(), std::string(1, static_cast<char>(byte)));
   for (auto answer = line.answers.begin(); answer != line.answers.end(); ++answer) {
     const std::string& trigger = answer->trigger;
     if (line.sent.size() >= trigger.size() &&
@@ -139,6 +154,7 @@ void ScriptedDriver::Transmit(std::uint16_t port, std::uint8_t byte) {
       Answer fired = *answer;
       line.answers.erase(answer);
       ReceiveAt(port, clock_.Now() + fired.delay, fired.reply);
+      if (fired.raisesCarrier) line.carrierRiseTick = clock_.Now() + fired.delay;
       break;
     }
   }
@@ -157,6 +173,10 @@ std::uint8_t ScriptedDriver::Receive(std::uint16_t port) {
 void ScriptedDriver::SetDtr(std::uint16_t port, bool raise) {
   PortLine& line = Line(port);
   line.dtr = raise;
+  if (!raise && line.hangsUpOnDtr) {
+    line.carrier = false;
+    line.carrierRiseTick = -1;
+  }
   Log(line, raise ? EventKind::kDtrUp : EventKind::kDtrDown);
 }
 

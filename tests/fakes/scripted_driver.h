@@ -7,6 +7,12 @@
 // close, rate, bytes sent, DTR, purges. Waiting (AwaitOutput) moves the manual
 // clock on one tick, as the tick waiter does, so nothing sleeps.
 //
+// A modem behind a port can be scripted too: DTR lowered hangs it up (its
+// carrier drops), it echoes commands while it has no carrier, and an answer
+// to a dial command can bring the carrier up with its CONNECT. A port without
+// a carrier wire (a pty, a ",local" line) reads as carrier present whatever
+// that modem does, as the host driver's lines do.
+//
 // A port that was never opened answers like any other (tests of port 255 see
 // what the door asks of it); Activate fails only when told so.
 #pragma once
@@ -45,9 +51,23 @@ class ScriptedDriver final : public FossilDriver {
   void DropCarrierAt(std::uint16_t port, std::int32_t at) { Line(port).carrierDropTick = at; }
   // No room and no empty buffer until AwaitOutput has been called `awaits` times.
   void HoldOutput(std::uint16_t port, int awaits) { Line(port).heldAwaits = awaits; }
+  // No room and no empty buffer before tick `until`.
+  void HoldOutputUntil(std::uint16_t port, std::int32_t until) { Line(port).heldUntil = until; }
   // When the bytes sent on the port end with `trigger`, `reply` arrives
-  // `delayTicks` later (a modem answering a command). Each answer fires once.
+  // `delayTicks` later (a modem answering a command, a caller answering a
+  // prompt). Each answer fires once; of several with the same trigger, the
+  // first added fires first.
   void AnswerAfter(std::uint16_t port, std::string trigger, std::string reply, std::int32_t delayTicks);
+  // An answer that raises the carrier as its reply arrives: the modem's
+  // CONNECT (or, with an empty reply, a carrier without a result text).
+  void ConnectAfter(std::uint16_t port, std::string trigger, std::string reply, std::int32_t delayTicks);
+  // DTR lowered drops the carrier: the modem goes on hook.
+  void SetHangsUpOnDtr(std::uint16_t port, bool hangsUp) { Line(port).hangsUpOnDtr = hangsUp; }
+  // While the carrier is down every byte sent comes straight back (a modem
+  // echoing its commands).
+  void SetEchoesCommands(std::uint16_t port, bool echoes) { Line(port).echoes = echoes; }
+  // false: a line without carrier detect, whose status always shows carrier.
+  void SetCarrierWire(std::uint16_t port, bool wire) { Line(port).carrierWire = wire; }
 
   // --- what the line saw
   const std::vector<Event>& Events(std::uint16_t port) { return Line(port).events; }
@@ -74,6 +94,7 @@ class ScriptedDriver final : public FossilDriver {
   void PurgeOutput(std::uint16_t port) override;
   void PurgeInput(std::uint16_t port) override;
   void AwaitOutput(std::uint16_t port) override;
+  bool HasCarrierWire(std::uint16_t port) override { return Line(port).carrierWire; }
 
  private:
   struct Incoming {
@@ -84,15 +105,21 @@ class ScriptedDriver final : public FossilDriver {
     std::string trigger;
     std::string reply;
     std::int32_t delay;
+    bool raisesCarrier;
   };
   struct PortLine {
     std::deque<Incoming> incoming;
     bool carrier = true;
     std::int32_t carrierDropTick = -1;  // < 0: never
+    std::int32_t carrierRiseTick = -1;  // < 0: never
+    bool carrierWire = true;
+    bool hangsUpOnDtr = false;
+    bool echoes = false;
     bool open = false;
     bool dtr = true;
     std::uint32_t rate = 0;
     int heldAwaits = 0;
+    std::int32_t heldUntil = 0;
     int statusCalls = 0;
     std::string sent;
     std::vector<Answer> answers;
@@ -102,6 +129,8 @@ class ScriptedDriver final : public FossilDriver {
   PortLine& Line(std::uint16_t port) { return lines_[port]; }
   bool CarrierNow(PortLine& line);
   bool InputDue(const PortLine& line) const;
+  bool OutputHeld(const PortLine& line) const { return line.heldAwaits > 0 || clock_.Now() < line.heldUntil; }
+  void AddAnswer(std::uint16_t port, std::string trigger, std::string reply, std::int32_t delay, bool raises);
   void Log(PortLine& line, EventKind kind, std::uint32_t value = 0) {
     line.events.push_back(Event{kind, clock_.Now(), value});
   }
