@@ -105,6 +105,16 @@ void Verification::Init() {
 void Verification::Run() {
   ShowTitle();
   CheckEligible();
+  ShowIntro();
+  AskNumber();
+  ScreenNumber();
+  ShowTitle();
+  MakeCode();
+  ConfirmCode();
+  HangUp();
+  DialBack();
+  VerifyCode();
+  DrainLine();
 }
 
 int RunVerification(Verification& verification) {
@@ -169,7 +179,7 @@ void Verification::WatchCarrierAndTime() {
   Console& console = services_.console;
   // The driver is asked even without a line, but only a real line can lose
   // its carrier: a local start must reach the eligibility test.
-  const bool carrier = (FossilStatus(Remote.Port) & kStatusCarrier) != 0 || Remote.Port == kNoRemotePort;
+  const bool carrier = (RemoteStatus(Remote.Port) & kStatusCarrier) != 0 || Remote.Port == kNoRemotePort;
   if (!carrier) {
     console.PutLine("");
     console.PutLine(kCarrierLostNotice);

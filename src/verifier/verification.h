@@ -8,17 +8,30 @@
 //           the status-line clock), starts the call timer and opens the log.
 //           A failure writes its line on the local console and throws RunEnded:
 //           nothing was logged and the drop file is untouched.
-//   Run()   walks the stages. A stage or hook that ends the run has written
-//           and logged its message when it throws RunEnded.
+//   Run()   walks the stages: title, eligibility, intro, number, screening,
+//           title, code, confirmation, hang-up, dial-back, final check,
+//           drain. A stage or hook that ends the run has written and logged
+//           its message when it throws RunEnded.
 //   Done()  runs once after a completed Init, whatever the end: the Close
 //           line, the channels shut down, the drop file written back whole.
 // Nothing here calls exit(); the program returns the exit code.
 //
 // Signals: the program's handlers only set a flag; both idle hooks ask for
 // it first on every run, so it is seen also while the carrier watch is out of
-// the list (hang-up and dialing). SIGHUP ends the run as a lost carrier;
-// SIGTERM and SIGINT end it with "Ended by signal ..." on the console and in
-// the log.
+// the list (hang-up and dialing), and the modem reader asks on every poll.
+// SIGHUP ends the run as a lost carrier; SIGTERM and SIGINT end it with
+// "Ended by signal ..." on the console and in the log.
+//
+// The verification number and what the caller types for it are shown on the
+// screen and sent to the line, and nowhere else: no log line, no status line,
+// no file holds them.
+//
+// Lines without carrier detect (a pty, a ",local" line) read as carrier
+// present all the time. From the hang-up until a modem result that connects,
+// the verifier reads such a line as carrier lost, so the dialer waits for
+// the modem's CONNECT instead of taking the idle line for a connection, and a
+// call-back that never connects ends as one. Lines with a real carrier wire
+// are read as they are.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +42,7 @@
 #include "door/door_channel.h"
 #include "door/door_services.h"
 #include "door/timer.h"
+#include "platform/entropy.h"
 #include "platform/signals.h"
 #include "support/pstring.h"
 #include "verifier/activity_log.h"
@@ -49,6 +63,8 @@ class Verification : public DoorChannel {
  public:
   // Where the hooks learn of a signal that arrived: the signal number or 0.
   using SignalSource = int (*)();
+  // Where MakeCode takes the seed of its draw.
+  using SeedSource = std::uint64_t (*)();
 
   Verification(DoorServices& services, std::vector<std::string> arguments);
   ~Verification() override;
@@ -61,12 +77,55 @@ class Verification : public DoorChannel {
 
   // Tests hand in their own; nullptr looks for no signal at all.
   void SetSignalSource(SignalSource source) noexcept { pendingSignal_ = source; }
+  // Tests hand in a fixed seed, so that they know the code.
+  void SetSeedSource(SeedSource source) noexcept { seedSource_ = source; }
 
-  // --- stages and prompts (each may end the run by throwing RunEnded)
+  // --- stages, in Run's order (each may end the run by throwing RunEnded)
   void ShowTitle();
   void CheckEligible();
+  void ShowIntro();
+  void AskNumber();
+  void ScreenNumber();
+  void MakeCode();
+  void ConfirmCode();
+  void HangUp();
+  void DialBack();
+  void VerifyCode();
+  void DrainLine();
+
+  // --- the dialogue's own operations
+  // Brings number into the form 1-AAA-EEE-NNNN; false (number unchanged) when
+  // its digits are not 7, 10, or 11 beginning with 1.
+  bool NormaliseNumber(PString& number);
+  // PW_ATTEMPTS tries (at least one) at typing Code; true when one matched.
+  bool AskCode();
+  void Passed();
+  void Failed();
   void PressEnterTo(const PString& what);
   void PressEnterOrEsc(const PString& what);
+
+  // --- the modem reader: the line itself, no idle hooks
+  enum class ModemRead {
+    kByte,     // a byte was received
+    kCarrier,  // carrier present and nothing waiting
+    kTimedOut, // the timer ran out
+  };
+  struct ModemChar {
+    ModemRead outcome = ModemRead::kTimedOut;
+    std::uint8_t byte = 0;
+  };
+  // Sleeps in the waiter until a byte, the carrier or the timer's end; the
+  // outcome is also in FossilLastStatus (bit 15 set: timed out).
+  ModemChar ReadModemChar(std::uint16_t port, Timer& timer);
+  // One result line of at most 255 characters, the whole line bounded by
+  // seconds; "TIME OUT" or "CARRIER DETECTED" when none came.
+  PString ReadModemLine(std::uint16_t port, double seconds);
+  // The port's status as the dialogue reads it: FossilStatus, with the
+  // carrier taken away on a line without carrier detect between the hang-up
+  // and the connection.
+  std::uint16_t RemoteStatus(std::uint16_t port);
+  // LD_ATTEMPTS for a toll call, LOCAL_ATTEMPTS otherwise.
+  std::uint16_t DialLimit() const;
 
   // --- number lists and user file, on the files named by the configuration
   void TranslateNumber(PString& number);
@@ -85,6 +144,7 @@ class Verification : public DoorChannel {
   std::string DropFilePath() const;
   std::string UserFilePath() const;
   std::string ListPath(const PString& listName) const;
+  PString ScreenPath(const PString& screenName) const { return Config.TRK_DIR + screenName; }
 
   // --- fields
   UserRecord User;
@@ -108,6 +168,8 @@ class Verification : public DoorChannel {
   std::vector<std::string> arguments_;
   CommandLine line_;
   SignalSource pendingSignal_ = &PendingSignal;
+  SeedSource seedSource_ = &RunSeed;
+  bool carrierFollowsResults_ = false;  // see "Lines without carrier detect" above
   bool initialized_ = false;
   bool done_ = false;
   bool dropFileWritten_ = true;

@@ -2,6 +2,7 @@
 // "Press ENTER" prompts of the dialogue.
 #include <string>
 
+#include "verifier/dialogue_colours.h"
 #include "verifier/run_end.h"
 #include "verifier/verification.h"
 
@@ -11,16 +12,6 @@ namespace {
 
 constexpr std::uint8_t kEnter = 13;
 constexpr std::uint8_t kEsc = 27;
-
-// A colour code for an attribute, as it stands inside a coded text.
-std::string Colour(std::uint8_t attribute) {
-  return std::string{static_cast<char>(kColourCode), static_cast<char>(attribute)};
-}
-
-constexpr std::uint8_t kLightGreen = 0x0A;
-constexpr std::uint8_t kLightRed = 0x0C;
-constexpr std::uint8_t kYellow = 0x0E;
-constexpr std::uint8_t kWhite = 0x0F;
 
 }  // namespace
 

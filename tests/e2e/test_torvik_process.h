@@ -37,6 +37,7 @@ struct RecordFields {
   std::uint16_t priv = 10;
   std::uint16_t minutes = 30;
   std::uint8_t emulation = 0;
+  std::string phone = "613-555-1234";
 };
 
 inline std::string UserRecordBytes(const RecordFields& fields) {
@@ -44,6 +45,8 @@ inline std::string UserRecordBytes(const RecordFields& fields) {
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7 + 3) & 0xFF);
   std::memcpy(bytes.data(), fields.name.data(), fields.name.size());
   bytes[fields.name.size()] = '\0';
+  std::memcpy(bytes.data() + 93, fields.phone.data(), fields.phone.size());
+  bytes[93 + fields.phone.size()] = '\0';
   bytes[110] = static_cast<char>(fields.minutes & 0xFF);
   bytes[111] = static_cast<char>(fields.minutes >> 8);
   bytes[133] = static_cast<char>(fields.emulation);
@@ -121,9 +124,11 @@ class ModemPty {
     Drain(0);
     return received_;
   }
-  bool WaitFor(std::string_view text, int timeoutMs = kGenerousMs) {
+  bool WaitFor(std::string_view text, int timeoutMs = kGenerousMs) { return WaitFor(0, text, timeoutMs); }
+  // The text received at or after position from (a prompt shown a second time).
+  bool WaitFor(std::size_t from, std::string_view text, int timeoutMs = kGenerousMs) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (received_.find(text) == std::string::npos) {
+    while (received_.find(text, from) == std::string::npos) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return false;
       Drain(static_cast<int>(left.count()));

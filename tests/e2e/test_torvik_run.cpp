@@ -1,6 +1,6 @@
-// torvik's run up to its first refusal: the local console, an already
-// verified caller, a remote start over a pty line, the log, the drop file
-// handed back, node file names and signals.
+// torvik's runs: refusals at the local console and of an already verified
+// caller, a remote dialogue over a pty line up to the hang-up prompt, the
+// log, the drop file handed back, node file names and signals.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -68,14 +68,15 @@ TEST(TorvikRun, AlreadyVerifiedIsRefusedFirstAndASecondCallAppends) {
   EXPECT_TRUE(std::regex_match(board.Read("TORVIK.LOG"), log)) << board.Read("TORVIK.LOG");
 }
 
-TEST(TorvikRun, EligibleCallerOverARemoteLineReachesTheDialogue) {
+TEST(TorvikRun, EligibleCallerOverARemoteLineGoesThroughTheDialogue) {
   BoardTree board;
   board.WriteConfig();
+  board.Write("max/torvik/TRNSLATE.CFG", "");
+  board.Write("max/torvik/TOLL.CFG", "");
   const std::string record = UserRecordBytes({.emulation = 1});
   board.Write("max/lastuser.bbs", record);
   ModemPty line;
   TorvikProcess torvik(board.root(), {"-P1", "-B38400"}, {{"TORVIK_COM1", line.SlaveName()}});
-  EXPECT_EQ(torvik.WaitExit(), 0) << torvik.Output();
   // The caller's ANSI terminal is cleared, then gets the title in colour.
   const std::string title =
       "\x1B[2J"
@@ -83,10 +84,37 @@ TEST(TorvikRun, EligibleCallerOverARemoteLineReachesTheDialogue) {
       "\x1B[33mMaximus-CBCS v3.00 Call Back Verifier\r\n"
       "\x1B[32mCopyright 2026 The TORVIK Project\r\n"
       "\r\n";
-  EXPECT_TRUE(line.WaitFor(title)) << line.Received();
-  EXPECT_EQ(line.Received(), title);
-  const std::regex log("^" + kStamp + "Open [^\r]*\r\n" + kStamp + "Close [^\r]*\r\n\r\n$");
-  EXPECT_TRUE(std::regex_match(board.Read("TORVIK.LOG"), log)) << board.Read("TORVIK.LOG");
+  ASSERT_TRUE(line.WaitFor(title)) << line.Received();
+  EXPECT_EQ(line.Received().rfind(title, 0), 0u);
+
+  const std::string_view kContinue = "Press ENTER to continue, or ESC to abort ... ";
+  ASSERT_TRUE(line.WaitFor("Enter your telephone number: ")) << line.Received();
+  line.Send("\r");  // the number the board holds
+  ASSERT_TRUE(line.WaitFor(kContinue)) << line.Received();
+  EXPECT_NE(line.Received().find("Number to be dialed: \x1B[37m1-613-555-1234"), std::string::npos);
+  const std::size_t shown = line.Received().size();
+  line.Send("\r");
+  ASSERT_TRUE(line.WaitFor(shown, kContinue)) << line.Received();
+  std::smatch code;
+  const std::string received = line.Received().substr(shown);
+  ASSERT_TRUE(std::regex_search(received, code, std::regex("Write this number down: .*> .*([0-9]{4}).* <")))
+      << received;
+  line.Send("\r");
+  ASSERT_TRUE(line.WaitFor(shown, "Enter your verification number: ")) << line.Received();
+  line.Send(code[1].str() + "\r");
+  ASSERT_TRUE(line.WaitFor("Press ENTER to hang up, or ESC to abort ... ")) << line.Received();
+  EXPECT_NE(line.Received().find("TRK will make \x1B[37m3\x1B[33m attempts to reconnect."), std::string::npos);
+  line.Send("\x1B");
+  EXPECT_EQ(torvik.WaitExit(), 1) << torvik.Output();
+  EXPECT_TRUE(line.WaitFor("abort.\r\n")) << line.Received();
+
+  const std::string log = board.Read("TORVIK.LOG");
+  const std::regex lines("^" + kStamp + "Open [^\r]*\r\n" + kStamp + "User supplied number: 613-555-1234\r\n" +
+                         kStamp + "Number translated: 1-613-555-1234\r\n" + kStamp + "Accepted number\\.\r\n" +
+                         kStamp + "Password generated\\.\r\n" + kStamp + "User supplied password\\.\r\n" +
+                         kStamp + "User aborted verification\\.\r\n" + kStamp + "Close [^\r]*\r\n\r\n$");
+  EXPECT_TRUE(std::regex_match(log, lines)) << log;
+  EXPECT_EQ(log.find(code[1].str()), std::string::npos);
   EXPECT_EQ(board.Read("max/lastuser.bbs"), record);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,21 @@ class BoardFixture : public ::testing::Test {
     return text;
   }
   std::string LogText() const { return tree.Read("torvik.log"); }
+  // The log's lines between Open and Close, without their stamps, one a line.
+  std::string LogEvents() const {
+    std::string events;
+    const std::regex stamp(kLogStamp);
+    const std::string text = LogText();
+    for (std::size_t at = 0; at < text.size();) {
+      std::size_t end = text.find("\r\n", at);
+      if (end == std::string::npos) end = text.size();
+      std::string line = std::regex_replace(text.substr(at, end - at), stamp, "");
+      at = end + 2;
+      if (line.rfind("Open ", 0) == 0 || line.rfind("Close ", 0) == 0 || line.empty()) continue;
+      events += line + "\n";
+    }
+    return events;
+  }
 
   TempTree tree;
   ManualClock clock{1000};

@@ -17,7 +17,6 @@ namespace {
 using testing::BoardFixture;
 using testing::Caller;
 using testing::CallerRecord;
-using testing::kLogStamp;
 using testing::RecordText;
 
 // A remote start (so the caller's side can be told from the console's),
@@ -36,19 +35,7 @@ class VerificationLists : public BoardFixture {
   // The log's lines between Open and Close, without their stamps.
   std::string Events() {
     verification_->Done();
-    std::string events;
-    std::regex stamp(kLogStamp);
-    std::string text = LogText();
-    std::size_t at = 0;
-    while (at < text.size()) {
-      std::size_t end = text.find("\r\n", at);
-      std::string line = text.substr(at, end - at);
-      at = end + 2;
-      line = std::regex_replace(line, stamp, "");
-      if (line.rfind("Open ", 0) == 0 || line.rfind("Close ", 0) == 0 || line.empty()) continue;
-      events += line + "\n";
-    }
-    return events;
+    return LogEvents();
   }
   std::optional<Verification> verification_;
 };

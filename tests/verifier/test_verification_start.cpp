@@ -65,25 +65,32 @@ TEST_F(VerificationStart, AlreadyVerifiedIsRefusedFirstAtTheConsoleAndOnTheLine)
 TEST_F(VerificationStart, PrivBelowThePassLevelGoesOnOverTheLine) {
   WriteConfig("PASS_PRIV 11\r\n");
   WriteDropFile(Caller{.priv = 10});
-  EXPECT_EQ(RunWith({"-P1", "-B38400"}, false), kExitCompleted);
+  driver.DropCarrierAt(0, clock.Now() + 40);  // the caller hangs up at the number prompt
+  EXPECT_EQ(RunWith({"-P1", "-B38400"}, false), kExitRefused);
   EXPECT_EQ(driver.EventsText(0).rfind("open @", 0), 0u) << driver.EventsText(0);
   EXPECT_EQ(driver.Rate(0), 38400u);
-  EXPECT_EQ(driver.SentText(0),
-            "TORVIK v1.0\xE1, Maximus-CBCS v3.00 Call Back Verifier\r\n"
-            "Copyright 2026 The TORVIK Project\r\n"
-            "\r\n");
+  EXPECT_EQ(driver.SentText(0).rfind("TORVIK v1.0\xE1, Maximus-CBCS v3.00 Call Back Verifier\r\n"
+                                     "Copyright 2026 The TORVIK Project\r\n"
+                                     "\r\n",
+                                     0),
+            0u)
+      << driver.SentText(0);
+  EXPECT_NE(driver.SentText(0).find("Enter your telephone number: "), std::string::npos);
   EXPECT_FALSE(driver.IsOpen(0));  // released by Done
-  const std::regex log("^" + kLogStamp + "Open [^\r]*\r\n" + kLogStamp + "Close [^\r]*\r\n\r\n$");
+  const std::regex log("^" + kLogStamp + "Open [^\r]*\r\n" + kLogStamp + "Carrier lost\\.\r\n" + kLogStamp +
+                       "Close [^\r]*\r\n\r\n$");
   EXPECT_TRUE(std::regex_match(LogText(), log)) << LogText();
   ExpectDropFileUntouched();
 }
 
 TEST_F(VerificationStart, LineRateAndPortAsGiven) {
   WriteConfig("PASS_PRIV 11\r\n");
-  EXPECT_EQ(RunWith({"-P2", "-B2400"}, false), kExitCompleted);
+  driver.DropCarrierAt(1, clock.Now() + 40);
+  EXPECT_EQ(RunWith({"-P2", "-B2400"}, false), kExitRefused);
   EXPECT_EQ(driver.Rate(1), 2400u);  // the rate given, not the low byte's 600
   driver.ClearEvents(0);
-  EXPECT_EQ(RunWith({"-P1", "-B115200", "-S1"}, false), kExitCompleted);
+  driver.DropCarrierAt(0, clock.Now() + 40);
+  EXPECT_EQ(RunWith({"-P1", "-B115200", "-S1"}, false), kExitRefused);
   EXPECT_EQ(driver.EventsText(0).find("rate"), std::string::npos);  // -S keeps the line as it is
 }
 

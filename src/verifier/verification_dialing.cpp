@@ -1,0 +1,153 @@
+// verification_dialing.cpp - the hang-up, the call-back and the modem reader.
+//
+// HangUp announces the call-back, drains the line, takes the carrier watch
+// out of the hook list and hangs the modem up. DialBack resets the line and
+// dials up to the dial limit, reading and classifying the modem's result
+// lines; once dialing is over the watch goes back in behind the clock, on a
+// timer of VERIFY_TIME seconds, and ends the run at once when no call-back
+// connected. The modem reader works on the port itself, without the idle
+// hooks, and sleeps in the waiter between its polls.
+#include <string>
+
+#include "platform/console.h"
+#include "platform/fossil.h"
+#include "verifier/dialogue_colours.h"
+#include "verifier/modem_response.h"
+#include "verifier/run_end.h"
+#include "verifier/verification.h"
+
+namespace torvik {
+namespace {
+
+// Before every dial: half a second, DTR down, half a second, DTR up, three
+// seconds for the modem to come back to its commands.
+constexpr char kLineReset[] = "`v`^~~~";
+
+constexpr double kAfterDialSeconds = 1.0;
+constexpr double kBeforeHangUpSeconds = 1.0;
+constexpr double kAfterConnectSeconds = 2.0;
+
+// A line that never gives a dial tone would keep the dialer redialing for
+// ever: after this many "NO DIAL" answers in a row the attempt is spent.
+constexpr int kNoDialToneCap = 10;
+constexpr char kNoDialToneEvent[] = "No dial tone after 10 tries.";
+
+bool IsLineEnd(std::uint8_t byte) { return byte == kCarriageReturn || byte == kLineFeed; }
+
+}  // namespace
+
+std::uint16_t Verification::DialLimit() const { return TollCall ? Config.LD_ATTEMPTS : Config.LOCAL_ATTEMPTS; }
+
+std::uint16_t Verification::RemoteStatus(std::uint16_t port) {
+  std::uint16_t status = FossilStatus(port);
+  if (carrierFollowsResults_) {
+    status = static_cast<std::uint16_t>(status & ~kStatusCarrier);
+    FossilLastStatus = status;
+  }
+  return status;
+}
+
+void Verification::HangUp() {
+  ShowTitle();
+  ShowFile(ScreenPath(Config.READY));
+  WriteCodedLine(PString(Colour(kLightGreen) + "This system is now ready to hang up and call you back."));
+  WriteCodedLine(PString());
+  WriteCoded(PString(Colour(kYellow) + "TRK will make " + Colour(kWhite)));
+  WriteCoded(LongToStr(DialLimit()));
+  WriteCodedLine(PString(Colour(kYellow) + " attempts to reconnect."));
+  WriteCodedLine(PString(Colour(kWhite)));
+  PressEnterOrEsc("hang up");
+  WriteCodedLine(PString());
+  WriteCoded("Hanging up ... ");
+  LogLine("Hang up.");
+  DrainLine();
+  // The carrier is about to drop on purpose: that ends nothing now.
+  RemoveIdleHook(MemberIdleHook<&Verification::WatchCarrierAndTime>(*this));
+  Wait(kBeforeHangUpSeconds);
+  carrierFollowsResults_ = !LineHasCarrierWire(Remote.Port);
+  Remote.SendModemString(Config.DIAL_HANGUP);
+  Local.WriteCodedLine(PString());
+}
+
+void Verification::DialBack() {
+  const std::uint16_t limit = DialLimit();
+  std::int16_t attempt = 1;
+  int noDialTone = 0;  // "NO DIAL" answers in a row
+  DialState state = DialState::kCountedFailure;
+  const std::uint16_t port = Remote.Port;
+  do {
+    Remote.SendModemString(kLineReset);
+    Local.WriteCoded(PString("Dialing " + Number.str() + " ... "));
+    Remote.SendModemString(Config.DIAL_PREFIX + Number + Config.DIAL_SUFFIX);
+    LogLine("Attempt " + LongToStr(static_cast<std::uint16_t>(attempt)).str() + ": Dialing ...");
+    Wait(kAfterDialSeconds);
+    FossilPurgeInput(port);  // the modem's echo of the command
+    PString response;
+    do {
+      response = ReadModemLine(port, Config.DIAL_DELAY);
+      if (Config.LOG_RESPONSE) LogLine("Response: " + response.str());
+      state = ClassifyResponse(response);
+    } while (state == DialState::kReadAnotherLine);
+    // A connection: from here on the line's carrier reads as it is.
+    if (state == DialState::kFinished) carrierFollowsResults_ = false;
+    Local.WriteCodedLine(PrintableResponse(response));
+    if (state == DialState::kUncountedRedial && ++noDialTone == kNoDialToneCap) {
+      LogLine(kNoDialToneEvent);
+      state = DialState::kCountedFailure;
+    }
+    if (state == DialState::kCountedFailure) {
+      noDialTone = 0;
+      ++attempt;
+    }
+    if (attempt > static_cast<std::int32_t>(limit)) state = DialState::kFinished;
+  } while (state != DialState::kFinished);
+
+  Wait(kAfterConnectSeconds);
+  FossilPurgeInput(port);  // the rest of the modem's result, and the caller's keys
+  User.SetMinutesLeft(0);
+  StartTimer(CallTimer, Config.VERIFY_TIME, services_.clock);
+  AddIdleHook(MemberIdleHook<&Verification::WatchCarrierAndTime>(*this));
+  if ((RemoteStatus(port) & kStatusCarrier) == 0) {
+    if (Config.ADD_NONCONNECT || TollCall) AddToUnwanted(Number);
+    // Its screen runs the hooks first: the watch finds no carrier and ends the run.
+    Failed();
+  }
+  ShowTitle();
+}
+
+Verification::ModemChar Verification::ReadModemChar(std::uint16_t port, Timer& timer) {
+  for (;;) {
+    // Not a hook: a signal must still end a dial that waits on a silent modem.
+    CheckSignals();
+    const std::uint16_t status = RemoteStatus(port);
+    if ((status & kStatusDataReady) != 0) {
+      const std::uint8_t byte = FossilReceive(port);
+      RemoteStatus(port);
+      FossilLastStatus = static_cast<std::uint16_t>(FossilLastStatus & ~kStatusTimedOut);
+      return ModemChar{ModemRead::kByte, byte};
+    }
+    if ((status & kStatusCarrier) != 0) return ModemChar{ModemRead::kCarrier};
+    if (TimerExpired(timer, services_.clock)) {
+      FossilLastStatus = static_cast<std::uint16_t>(FossilLastStatus | kStatusTimedOut);
+      return ModemChar{ModemRead::kTimedOut};
+    }
+    services_.waiter.Idle();
+  }
+}
+
+PString Verification::ReadModemLine(std::uint16_t port, double seconds) {
+  Timer timer;
+  StartTimer(timer, seconds, services_.clock);  // bounds the whole line, not each byte
+  ModemChar read = ReadModemChar(port, timer);
+  while (read.outcome == ModemRead::kByte && IsLineEnd(read.byte)) read = ReadModemChar(port, timer);
+  PString line;
+  while (read.outcome == ModemRead::kByte && !IsLineEnd(read.byte)) {
+    line.push_back(static_cast<char>(read.byte));  // beyond the 255th, dropped
+    read = ReadModemChar(port, timer);
+  }
+  if (!line.empty()) return line;
+  if ((FossilLastStatus & kStatusTimedOut) != 0) return kTimedOutResponse;
+  return kCarrierResponse;
+}
+
+}  // namespace torvik

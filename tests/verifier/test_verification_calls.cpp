@@ -1,0 +1,247 @@
+// Whole calls in-process, from the title to the record handed back: each case
+// a caller, a modem and a board, checked by its exit code, its log lines in
+// order and the drop file byte for byte against the record the board wrote.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "call_fixture.h"
+#include "platform/wall_clock.h"
+#include "verifier/run_end.h"
+
+namespace torvik {
+namespace {
+
+using testing::Caller;
+using testing::CallerRecord;
+using testing::CallFixture;
+using testing::kCode;
+using testing::kCodePrompt;
+using testing::kDialedNumber;
+using testing::kEscPrompt;
+using testing::kLogStamp;
+using testing::kNumberPrompt;
+using testing::kReturnPrompt;
+using testing::kWrongCode;
+using testing::RecordText;
+
+struct Keys {
+  std::string prompt;
+  std::string keys;
+};
+struct ModemResult {
+  std::string reply;
+  bool connects = false;
+};
+
+struct CallCase {
+  std::string name;
+  std::vector<Keys> caller;        // the caller's answers, in order
+  std::vector<ModemResult> modem;  // the results of the dial commands, in turn
+  int exitCode;
+  std::vector<std::string> events;         // the log between Open and Close
+  std::function<void(UserRecord&)> record;  // the drop file: the board's record, so changed
+  std::string config = "";
+  Caller board = {};
+  std::function<void(CallFixture&)> arrange = {};
+  std::function<void(CallFixture&)> check = {};
+};
+
+void PrintTo(const CallCase& c, std::ostream* out) { *out << c.name; }
+
+template <class T>
+std::vector<T> operator+(std::vector<T> a, const std::vector<T>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+std::vector<std::string> Repeated(const std::string& line, int times) { return std::vector<std::string>(times, line); }
+
+// The number the board holds, the two "continue" prompts, the code typed
+// back, and Enter at the hang-up prompt.
+const std::vector<Keys> kUpToTheHangUp = {
+    {kNumberPrompt, "\r"}, {kEscPrompt, "\r"}, {kEscPrompt, "\r"}, {kCodePrompt, "{code}\r"}, {kEscPrompt, "\r"}};
+const std::vector<Keys> kRightAfterTheCallBack = {{kCodePrompt, "{code}\r"}};
+
+const std::vector<std::string> kScreened = {"User supplied number: 613-555-1234",
+                                            "Number translated: 1-613-555-1234"};
+const std::vector<std::string> kAccepted = kScreened + std::vector<std::string>{"Accepted number."};
+const std::vector<std::string> kConfirmed =
+    kAccepted + std::vector<std::string>{"Password generated.", "User supplied password."};
+const std::vector<std::string> kPassed = {"User supplied password.", "Verification passed."};
+const std::vector<std::string> kNoConnection = {"Verification failed.", "Carrier lost."};
+const std::string kAttempt1 = "Attempt 1: Dialing ...";
+const std::string kAttempt2 = "Attempt 2: Dialing ...";
+
+void Unchanged(UserRecord&) {}
+void CalledBack(UserRecord& r) { r.SetMinutesLeft(0); }
+void RaisedAccess(UserRecord& r) {
+  r.SetPriv(50);
+  r.SetXpPriv(40);
+  r.SetXpDate(DosDateFromText("12/31/26", TodayDate()));
+  r.SetXpMins(7);
+  r.SetXpFlag(3);
+  r.SetMinutesLeft(0);
+  r.SetVerifiedPhone(kDialedNumber);
+}
+void RefusedNumber(UserRecord& r) { r.SetVerifiedPhone(kDialedNumber); }
+
+class VerificationCalls : public CallFixture, public ::testing::WithParamInterface<CallCase> {
+ protected:
+  // Every file of the board tree, as one text.
+  std::string AllFiles() {
+    std::string all;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.root())) {
+      if (entry.is_regular_file()) all += tree.Read(entry.path().string().substr(tree.root().size() + 1));
+    }
+    return all;
+  }
+};
+
+TEST_P(VerificationCalls, EndsWithItsCodeLogAndRecord) {
+  const CallCase& c = GetParam();
+  WriteCallConfig(c.config);
+  WriteDropFile(c.board);
+  if (c.arrange) c.arrange(*this);
+  for (const Keys& k : c.caller) CallerAnswers(k.prompt, k.keys);
+  for (const ModemResult& m : c.modem) ModemAnswers(m.reply, m.connects);
+
+  EXPECT_EQ(RunCall(), c.exitCode) << Screen();
+
+  std::string events;
+  for (const std::string& line : c.events) events += line + "\n";
+  EXPECT_EQ(LogEvents(), events);
+  const std::regex framed("^" + kLogStamp + "Open [^\r]*\r\n(" + kLogStamp + "[^\r]*\r\n)*" + kLogStamp +
+                          "Close [^\r]*\r\n\r\n$");
+  EXPECT_TRUE(std::regex_match(LogText(), framed)) << LogText();  // the log closed
+  UserRecord expected = dropRecord;
+  c.record(expected);
+  EXPECT_EQ(tree.Read("max/lastuser.bbs"), RecordText(expected));
+  EXPECT_FALSE(driver.IsOpen(0));
+
+  // The code and what was typed for it stay on the screen and the line.
+  EXPECT_EQ(AllFiles().find(kCode), std::string::npos);
+  EXPECT_EQ(AllFiles().find(kWrongCode), std::string::npos);
+  EXPECT_EQ(screen.RowText(25).find(kCode), std::string::npos);
+  if (c.check) c.check(*this);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, VerificationCalls,
+    ::testing::Values(
+        CallCase{"passed", kUpToTheHangUp + kRightAfterTheCallBack, {{"CONNECT 14400/ARQ", true}}, kExitCompleted,
+                 kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1} + kPassed, RaisedAccess, "", {}, {},
+                 [](CallFixture& f) {
+                   EXPECT_NE(f.Shown().find("Dialing 1-613-555-1234 ... CONNECT 14400/ARQ\n"), std::string::npos);
+                 }},
+        CallCase{"failed after the call-back",
+                 kUpToTheHangUp + std::vector<Keys>{{kCodePrompt, "9999\r"}, {kCodePrompt, "980\r"}, {kCodePrompt, "9999\r"}},
+                 {{"CONNECT", true}}, kExitCompleted,
+                 kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1} + Repeated("User supplied password.", 3) +
+                     std::vector<std::string>{"Verification failed."},
+                 CalledBack},
+        CallCase{"three busy answers",
+                 kUpToTheHangUp, {{"BUSY"}, {"BUSY"}, {"BUSY"}}, kExitRefused,
+                 kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1, kAttempt2, "Attempt 3: Dialing ..."} +
+                     kNoConnection,
+                 CalledBack, "LOCAL_ATTEMPTS 3\r\n"},
+        CallCase{"no dial tone, then a connection",
+                 kUpToTheHangUp + kRightAfterTheCallBack, {{"NO DIALTONE"}, {"CONNECT 2400", true}}, kExitCompleted,
+                 kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1, kAttempt1} + kPassed, RaisedAccess},
+        CallCase{"eleven answers without a dial tone",
+                 kUpToTheHangUp + kRightAfterTheCallBack,
+                 std::vector<ModemResult>(11, {"NO DIALTONE"}) + std::vector<ModemResult>{{"connect 2400", true}},
+                 kExitCompleted,
+                 kConfirmed + std::vector<std::string>{"Hang up."} + Repeated(kAttempt1, 10) +
+                     std::vector<std::string>{"No dial tone after 10 tries.", kAttempt2, kAttempt2} + kPassed,
+                 RaisedAccess, "LOCAL_ATTEMPTS 2\r\n"},
+        CallCase{"a toll call that never connects", kUpToTheHangUp, {{"NO CARRIER"}}, kExitRefused,
+                 kScreened +
+                     std::vector<std::string>{"Number listed as a toll call.", "Accepted number.", "Password generated.",
+                                              "User supplied password.", "Hang up.", kAttempt1,
+                                              "Adding user to unwanted file."} +
+                     kNoConnection,
+                 CalledBack, "LOCAL_ATTEMPTS 3\r\n", {},
+                 [](CallFixture& f) { f.tree.Write("max/torvik/TOLL.CFG", "1-613-555\r\n"); },
+                 [](CallFixture& f) {
+                   EXPECT_EQ(f.tree.Read("max/torvik/UNWANTED.CFG").rfind("1-613-555-1234   ; ", 0), 0u);
+                   EXPECT_NE(f.driver.SentText(0).find("TRK will make 1 attempts to reconnect."), std::string::npos);
+                   EXPECT_NE(f.Screen().find("\nCarrier lost ...\n"), std::string::npos);
+                   EXPECT_EQ(f.Screen().find("[FAIL]"), std::string::npos);  // ended before the screen
+                 }},
+        CallCase{"an unwanted number", {{kNumberPrompt, "\r"}, {kReturnPrompt, "\r"}}, {}, kExitRefused,
+                 kScreened + std::vector<std::string>{"Number found in unwanted list."}, RefusedNumber, "", {},
+                 [](CallFixture& f) { f.tree.Write("max/torvik/UNWANTED.CFG", "1-613-555 ; exchange\r\n"); },
+                 [](CallFixture& f) { EXPECT_NE(f.driver.SentText(0).find("[DENY]\r\n"), std::string::npos); }},
+        CallCase{"a number in use", {{kNumberPrompt, "\r"}, {kReturnPrompt, "\r"}}, {}, kExitRefused,
+                 kScreened + std::vector<std::string>{"Duplicate phone number (Other User)."}, RefusedNumber,
+                 "CHECK_DUPES\r\n", {},
+                 [](CallFixture& f) {
+                   f.tree.Write("max/user.bbs",
+                                RecordText(CallerRecord({.name = "Other User", .verifiedPhone = kDialedNumber})));
+                 },
+                 [](CallFixture& f) { EXPECT_NE(f.driver.SentText(0).find("[DUPE]\r\n"), std::string::npos); }},
+        CallCase{"Esc at the number to be dialed", {{kNumberPrompt, "\r"}, {kEscPrompt, "\x1B"}}, {}, kExitRefused,
+                 kAccepted + std::vector<std::string>{"User aborted verification."}, Unchanged},
+        CallCase{"Esc at the verification number", {{kNumberPrompt, "\r"}, {kEscPrompt, "\r"}, {kEscPrompt, "\x1B"}},
+                 {}, kExitRefused,
+                 kAccepted + std::vector<std::string>{"Password generated.", "User aborted verification."}, Unchanged},
+        CallCase{"Esc at the hang-up",
+                 {{kNumberPrompt, "\r"}, {kEscPrompt, "\r"}, {kEscPrompt, "\r"}, {kCodePrompt, "{code}\r"},
+                  {kEscPrompt, "\x1B"}},
+                 {}, kExitRefused, kConfirmed + std::vector<std::string>{"User aborted verification."}, Unchanged, "",
+                 {}, {},
+                 [](CallFixture& f) {
+                   // Nothing reached the modem.
+                   EXPECT_EQ(f.driver.SentText(0).find("ATH"), std::string::npos);
+                   EXPECT_EQ(f.driver.EventsText(0).find("DTR"), std::string::npos);
+                 }},
+        CallCase{"a wrong code before the hang-up",
+                 {{kNumberPrompt, "\r"}, {kEscPrompt, "\r"}, {kEscPrompt, "\r"}, {kCodePrompt, "9999\r"},
+                  {kReturnPrompt, "\r"}},
+                 {}, kExitRefused, kConfirmed, Unchanged, "PW_ATTEMPTS 1\r\n", {}, {},
+                 [](CallFixture& f) {
+                   EXPECT_NE(f.driver.SentText(0).find("9999 incorrect.\r\n\r\nPress ENTER to return to system ... \r\n"),
+                             std::string::npos);
+                 }},
+        CallCase{"the carrier lost at a prompt", {}, {}, kExitRefused,
+                 {"Carrier lost."}, Unchanged, "", {},
+                 [](CallFixture& f) { f.driver.DropCarrierAt(0, f.clock.Now() + 30); },
+                 [](CallFixture& f) {
+                   EXPECT_NE(f.Screen().find("Enter your telephone number: "), std::string::npos);
+                   EXPECT_NE(f.Screen().find("\nCarrier lost ...\n"), std::string::npos);
+                 }},
+        CallCase{"the time limit at a prompt", {{kNumberPrompt, "\r"}}, {}, kExitRefused,
+                 kAccepted + std::vector<std::string>{"Time limit."}, Unchanged, "", {.minutes = 1}, {},
+                 [](CallFixture& f) { EXPECT_NE(f.Screen().find("\nTime limit ...\n"), std::string::npos); }},
+        CallCase{"a line without carrier detect waits for the connection",
+                 kUpToTheHangUp + kRightAfterTheCallBack, {{""}, {"CONNECT 9600", true}}, kExitCompleted,
+                 kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1, kAttempt2} + kPassed, RaisedAccess,
+                 "DIAL_DELAY 5\r\n", {}, [](CallFixture& f) { f.driver.SetCarrierWire(0, false); },
+                 [](CallFixture& f) {
+                   EXPECT_NE(f.Shown().find("Dialing 1-613-555-1234 ... TIME OUT\n"), std::string::npos);
+                 }},
+        CallCase{"a line without carrier detect that never connects", kUpToTheHangUp, {{""}}, kExitRefused,
+                 kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1} + kNoConnection, CalledBack,
+                 "DIAL_DELAY 5\r\nLOCAL_ATTEMPTS 1\r\n", {}, [](CallFixture& f) { f.driver.SetCarrierWire(0, false); }},
+        CallCase{"a caller who keeps typing and a modem that chatters",
+                 kUpToTheHangUp + std::vector<Keys>{{"Hanging up ... ", "5555\r"}} + kRightAfterTheCallBack,
+                 // The caller's Enter right behind the CONNECT would be a first, empty try.
+                 {{"RING\r\n\r\nOK\r\nATDT1-6\r\nCONNECT 14400/ARQ\r\n\r", true}}, kExitCompleted,
+                 kConfirmed +
+                     std::vector<std::string>{"Hang up.", kAttempt1, "Response: RING", "Response: OK",
+                                              "Response: ATDT1-6", "Response: CONNECT 14400/ARQ"} +
+                     kPassed,
+                 RaisedAccess, "LOG_RESPONSE\r\n"}),
+    [](const auto& info) {
+      std::string name = info.param.name;
+      for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      return name;
+    });
+
+}  // namespace
+}  // namespace torvik
