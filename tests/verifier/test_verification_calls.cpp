@@ -137,13 +137,38 @@ INSTANTIATE_TEST_SUITE_P(
                  kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1} + kPassed, RaisedAccess, "", {}, {},
                  [](CallFixture& f) {
                    EXPECT_NE(f.Shown().find("Dialing 1-613-555-1234 ... CONNECT 14400/ARQ\n"), std::string::npos);
+                   const std::string sent = f.driver.SentText(0);
+                   EXPECT_NE(sent.find("[INTRO]\r\nSystem's local area code: 613\r\n\r\n"), std::string::npos);
+                   EXPECT_NE(sent.find("You have 60 seconds and 3 tries to make a valid entry ...\r\n\r\n"),
+                             std::string::npos);
+                   EXPECT_NE(sent.find("[PASS]\r\n"), std::string::npos);
+                 }},
+        CallCase{"passed by an ANSI caller", kUpToTheHangUp + kRightAfterTheCallBack, {{"CONNECT", true}},
+                 kExitCompleted, kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1} + kPassed, RaisedAccess,
+                 "", {.emulation = 1}, {},
+                 [](CallFixture& f) {
+                   const std::string sent = f.driver.SentText(0);
+                   EXPECT_NE(sent.find("\x1B[2J\x1B[1;37mTORVIK"), std::string::npos);
+                   EXPECT_NE(sent.find("\x1B[33mWrite this number down: \x1B[5;37m> \x1B[0;1;37m0980\x1B[5;37m <"),
+                             std::string::npos);
+                   EXPECT_EQ(sent.find('\x01'), std::string::npos);  // no colour code goes out as it is
+                 }},
+        CallCase{"passed by an AVATAR caller", kUpToTheHangUp + kRightAfterTheCallBack, {{"CONNECT", true}},
+                 kExitCompleted, kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1} + kPassed, RaisedAccess,
+                 "", {.emulation = 2}, {},
+                 [](CallFixture& f) {
+                   const std::string sent = f.driver.SentText(0);
+                   EXPECT_NE(sent.find("\x0C\x16\x01\x0FTORVIK"), std::string::npos);
+                   EXPECT_NE(sent.find("Write this number down: \x16\x01\x0F\x16\x02> \x16\x01\x0F" "0980"),
+                             std::string::npos);
                  }},
         CallCase{"failed after the call-back",
                  kUpToTheHangUp + std::vector<Keys>{{kCodePrompt, "9999\r"}, {kCodePrompt, "980\r"}, {kCodePrompt, "9999\r"}},
                  {{"CONNECT", true}}, kExitCompleted,
                  kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1} + Repeated("User supplied password.", 3) +
                      std::vector<std::string>{"Verification failed."},
-                 CalledBack},
+                 CalledBack, "", {}, {},
+                 [](CallFixture& f) { EXPECT_NE(f.driver.SentText(0).find("[FAIL]\r\n"), std::string::npos); }},
         CallCase{"three busy answers",
                  kUpToTheHangUp, {{"BUSY"}, {"BUSY"}, {"BUSY"}}, kExitRefused,
                  kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1, kAttempt2, "Attempt 3: Dialing ..."} +
