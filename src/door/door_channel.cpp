@@ -9,7 +9,11 @@ namespace {
 constexpr std::uint8_t kEnterKey = kCarriageReturn;
 }  // namespace
 
-DoorChannel::DoorChannel(DoorServices& services) : Channel(services), Local(services), Remote(services) {}
+DoorChannel::DoorChannel(DoorServices& services) : Channel(services), Local(services), Remote(services) {
+  // A stalled line must not silence the door's hooks: the carrier watch and
+  // the time limit are what end a run whose caller stopped reading.
+  Remote.SetRoomWait(MemberIdleHook<&Channel::RunIdleHooks>(static_cast<Channel&>(*this)));
+}
 
 DoorChannel::~DoorChannel() {
   try {

@@ -5,7 +5,8 @@
 // its own Attr and CodeState), then Local's, then Remote's. Keys come from
 // whichever side has one, the local keyboard first. Local and Remote keep
 // their own fields and hook lists for one-sided output; the door channel's
-// hooks never run for an operation called on Local or Remote alone.
+// hooks run for an operation called on Local or Remote alone only while
+// Remote waits for room on a line that does not take its output.
 //
 // Without a remote line only the local keyboard can answer a prompt. Once that
 // keyboard has ended (end of file, hung up, none at all), every key read is

@@ -2,6 +2,7 @@
 
 #include "door/ansi_encoder.h"
 #include "door/avatar_encoder.h"
+#include "platform/signals.h"
 
 namespace torvik {
 namespace {
@@ -86,7 +87,21 @@ void FossilChannel::SetColour(std::uint8_t a) {
 
 void FossilChannel::WriteChar(std::uint8_t ch) {
   if (Port == kNoRemotePort) return;
+  while ((FossilStatus(Port) & kSendMask) == 0 && PendingSignal() == 0) WaitForRoom();
   FossilSend(Port, ch);
+}
+
+void FossilChannel::WaitForRoom() {
+  if (!inRoomWait_ && roomWait_.proc != nullptr) {
+    inRoomWait_ = true;
+    struct Reset {
+      bool& flag;
+      ~Reset() { flag = false; }
+    } reset{inRoomWait_};
+    roomWait_();
+  }
+  // A signal that the hooks left for the program's end to act on: no sleep.
+  if (PendingSignal() == 0) services_.waiter.Idle();
 }
 
 }  // namespace torvik

@@ -4,6 +4,14 @@
 // the caller's terminal emulation. Port 255 (kNoRemotePort) is no line at all:
 // every operation that would touch the port does nothing (except the DTR
 // characters of SendModemString, which reach the driver as asked).
+//
+// WriteChar waits for room in the driver's output buffer before it sends.
+// While it waits (and only then: with room it runs no hooks) it runs its room
+// wait on every wake, sleeping in the waiter between: by default the
+// channel's own idle hooks; a DoorChannel hands its Remote its own hooks, so
+// the verifier's carrier watch, time limit and signal check keep running while
+// a stalled line holds the output, also for output to Remote alone. A signal
+// caught by the program ends the wait too (the byte is then dropped).
 #pragma once
 
 #include <cstdint>
@@ -24,7 +32,8 @@ std::uint8_t LineParamsForRate(std::uint32_t bitsPerSecond) noexcept;
 
 class FossilChannel : public Channel {
  public:
-  explicit FossilChannel(DoorServices& services) : Channel(services) {}
+  explicit FossilChannel(DoorServices& services)
+      : Channel(services), roomWait_(MemberIdleHook<&Channel::RunIdleHooks>(static_cast<Channel&>(*this))) {}
   ~FossilChannel() override;
 
   // Opens the port (unless it is 255) and, unless keepLine, sets the line to
@@ -40,6 +49,9 @@ class FossilChannel : public Channel {
   void SetColour(std::uint8_t a) override;
   void WriteChar(std::uint8_t ch) override;  // FossilSend, once there is room
 
+  // What runs on every wake while WriteChar waits for room.
+  void SetRoomWait(IdleHook hook) { roomWait_ = hook; }
+
   // Sends a modem command string: "|" CR, "~" one second, "`" half a second,
   // "^" DTR up, "v" DTR down; every other character goes to the line.
   void SendModemString(const PString& s);
@@ -50,7 +62,11 @@ class FossilChannel : public Channel {
   std::uint8_t Emulation = kEmulationPlain;
 
  private:
+  void WaitForRoom();
+
   bool opened_ = false;
+  IdleHook roomWait_;
+  bool inRoomWait_ = false;  // a hook that writes to the line waits without hooks
 };
 
 }  // namespace torvik

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/fossil.h"
+#include "platform/signals.h"
 
 namespace torvik {
 namespace {
@@ -74,7 +75,7 @@ std::uint16_t BufferedLine::Status() {
   if (gone_) return status | kStatusRoom | kStatusOutputEmpty;  // no carrier; sends are dropped
   if (carrier_) status |= kStatusCarrier;
   if (tx_.HasRoom()) status |= kStatusRoom;
-  if (tx_.Empty() && SystemOutputEmpty()) status |= kStatusOutputEmpty;
+  if (tx_.Empty() && SystemQueued() == 0) status |= kStatusOutputEmpty;
   return status;
 }
 
@@ -97,17 +98,16 @@ void BufferedLine::FlushOutput() {
   }
 }
 
+std::size_t BufferedLine::QueuedOutput() const { return gone_ ? 0 : tx_.Size() + SystemQueued(); }
+
 std::optional<std::uint8_t> BufferedLine::Read() {
   for (;;) {
     if (rxHead_ < rx_.size()) return rx_[rxHead_++];
-    if (gone_) return std::nullopt;
+    if (gone_ || PendingSignal() != 0) return std::nullopt;  // a signal: the program has it to act on
     FlushOutput();
     if (gone_) return std::nullopt;
     pollfd fd{fd_, static_cast<short>(POLLIN | (tx_.Empty() ? 0 : POLLOUT)), 0};
-    if (::poll(&fd, 1, -1) < 0) {
-      if (errno == EINTR) return std::nullopt;  // the program has a signal to act on
-      continue;
-    }
+    if (::poll(&fd, 1, kReadWakeMs) <= 0) continue;
     if ((fd.revents & POLLOUT) != 0) FlushOutput();
     if ((fd.revents & (POLLIN | POLLHUP | POLLERR)) != 0) ReadAvailable();
     if ((fd.revents & POLLNVAL) != 0) MarkGone();

@@ -13,7 +13,11 @@
 // that reads or writes, what a received block means (raw data, or telnet to
 // decode), which errors mean the device or connection is no more, how carrier
 // is refreshed, how much output the system still holds, and what to release
-// when the line is gone. It keeps its own SetRate, Write, SetDtr and purges.
+// when the line is gone. It keeps its own SetRate, Rate, Write, SetDtr and
+// purges.
+//
+// Read() sleeps at most kReadWakeMs at a time and gives up once the program
+// has caught a signal, so a line that never sends cannot hold it.
 #pragma once
 
 #include <poll.h>
@@ -31,6 +35,9 @@
 
 namespace torvik {
 
+// The longest that Read() sleeps before it looks for a signal again.
+inline constexpr int kReadWakeMs = 50;
+
 class BufferedLine : public SerialLine {
  public:
   // Closes the descriptor. A backend flushes in its own destructor: by the
@@ -45,6 +52,7 @@ class BufferedLine : public SerialLine {
   void AwaitOutput(int timeoutMs) final;
   void AddPollDescriptors(std::vector<pollfd>& fds) const final;
   LineCounters Counters() const final { return tx_.Counters(); }
+  std::size_t QueuedOutput() const final;
   bool Gone() const final { return gone_; }
 
  protected:
@@ -75,8 +83,8 @@ class BufferedLine : public SerialLine {
   // Asks the device for carrier where it is asked rather than told; never
   // called on a line that is gone.
   virtual void RefreshCarrier() {}
-  // Nothing sent is left in the system's buffer (the tty's, the socket's).
-  virtual bool SystemOutputEmpty() const = 0;
+  // Bytes sent that the system still holds (the tty's buffer, the socket's).
+  virtual std::size_t SystemQueued() const = 0;
   virtual void OnGone() {}
 
   bool gone_ = false;

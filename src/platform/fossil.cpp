@@ -2,6 +2,12 @@
 // FossilLastStatus that each of them leaves its result in.
 #include "platform/fossil.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "platform/clock.h"
+#include "platform/signals.h"
+
 namespace torvik {
 
 std::uint16_t FossilLastStatus = 0;
@@ -23,6 +29,19 @@ void AwaitOutputOf(std::uint16_t port) {
 }
 
 }  // namespace
+
+std::int32_t FossilDriver::Ticks() {
+  static MonotonicClock clock;
+  return clock.Now();
+}
+
+std::int32_t DrainAllowanceTicks(const OutputBacklog& backlog) noexcept {
+  const std::uint32_t rate = backlog.bitsPerSecond != 0 ? backlog.bitsPerSecond : kSlowestRate;
+  const double seconds = static_cast<double>(backlog.bytes) * kBitsPerByte / rate + kDrainGraceSeconds;
+  // A backlog so large that its ticks pass the count is bounded by the count.
+  constexpr double kLongest = 1 << 30;
+  return static_cast<std::int32_t>(std::ceil(std::min(seconds * kTicksPerSecond, kLongest)));
+}
 
 std::uint32_t RateOfCode(std::uint8_t params) noexcept {
   return kRateOfCode[(params & kRateCodeMask) >> kRateCodeShift];
@@ -66,6 +85,10 @@ void FossilSend(std::uint16_t port, std::uint8_t ch) {
   // sleeps until the output moves, so the loop never spins.
   std::uint16_t status = StatusOf(port);
   while ((status & kSendMask) == 0) {
+    if (PendingSignal() != 0) {
+      FossilLastStatus = status;
+      return;
+    }
     AwaitOutputOf(port);
     status = StatusOf(port);
   }
@@ -90,8 +113,15 @@ void FossilSetDTR(std::uint16_t port, bool raise) {
 }
 
 void FossilDrainOutput(std::uint16_t port) {
-  while ((StatusOf(port) & kStatusOutputEmpty) == 0) AwaitOutputOf(port);
-  if (installedDriver != nullptr) installedDriver->PurgeOutput(port);
+  if (installedDriver != nullptr) {
+    FossilDriver& driver = *installedDriver;
+    // Counted from the start: a line that trickles is allowed what it held then.
+    const std::int32_t deadline = driver.Ticks() + DrainAllowanceTicks(driver.Backlog(port));
+    while ((driver.Status(port) & kStatusOutputEmpty) == 0 && PendingSignal() == 0 && driver.Ticks() < deadline) {
+      driver.AwaitOutput(port);
+    }
+    driver.PurgeOutput(port);
+  }
   FossilLastStatus = 0;
 }
 

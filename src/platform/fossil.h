@@ -16,10 +16,20 @@
 // A line has a transmit buffer of its own: FossilSend puts the byte there and
 // the buffer goes out in blocks (when it fills, when the program keeps asking
 // the status without sending in between, before the waiter sleeps, on drain).
+//
+// Every wait here has a way out besides the answer it waits for, so a line
+// whose far end stops reading cannot hold the program: a signal caught by the
+// program (signals.h) ends FossilSend's wait for room (the byte is dropped: the
+// program is ending) and FossilDrainOutput's wait at once, and a line that is
+// gone answers room and output empty. The drain is bounded besides: what the
+// port still holds, at the line's rate, plus kDrainGraceSeconds; then what is
+// left is purged. None of the calls runs the door's idle hooks: a channel that
+// must keep its hooks running waits for room itself before it sends.
 #pragma once
 
 #include <poll.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -58,6 +68,24 @@ inline constexpr std::uint8_t kFossilRevision = 5;
 inline constexpr std::uint8_t kHighestFossilFunction = 0x0A;
 inline constexpr std::uint16_t kFossilInfoWord = (kFossilRevision << 8) | kHighestFossilFunction;
 
+// The drain's bound beyond the time that the output still queued needs.
+inline constexpr double kDrainGraceSeconds = 5.0;
+// Bits on the wire per byte at 8N1: a start bit, eight data bits, a stop bit.
+inline constexpr unsigned kBitsPerByte = 10;
+// A line whose rate is not known is reckoned at the slowest FOSSIL rate, so
+// the bound never cuts off output that the line could still be sending.
+inline constexpr std::uint32_t kSlowestRate = 300;
+
+// What a port still holds to send, and its rate in bit/s (0: not known).
+struct OutputBacklog {
+  std::size_t bytes = 0;
+  std::uint32_t bitsPerSecond = 0;
+};
+
+// The ticks (1/18.2064699 s) that FossilDrainOutput allows a backlog: its
+// time at the line's rate plus kDrainGraceSeconds, rounded up.
+std::int32_t DrainAllowanceTicks(const OutputBacklog& backlog) noexcept;
+
 class FossilDriver {
  public:
   virtual ~FossilDriver() = default;
@@ -90,6 +118,14 @@ class FossilDriver {
     (void)port;
     return true;
   }
+  // What the port still holds to send (the line's buffer and the system's).
+  virtual OutputBacklog Backlog(std::uint16_t port) {
+    (void)port;
+    return {};
+  }
+  // The tick count that the bounded waits are measured on: the host's
+  // monotonic clock unless the driver keeps time of its own (a test's).
+  virtual std::int32_t Ticks();
 
   // For the host waiter: descriptors to sleep on, and pushing out buffered output.
   virtual void AddPollDescriptors(std::vector<pollfd>& fds) { (void)fds; }
@@ -110,10 +146,14 @@ void FossilClose(std::uint16_t port);
 void FossilSetLine(std::uint16_t port, std::uint8_t params);
 // The rate in bit/s as the board gives it (300 to 115200), 8N1.
 void FossilSetRate(std::uint16_t port, std::uint32_t bitsPerSecond);
+// Waits for room, then hands ch to the driver. A signal caught meanwhile
+// ends the wait and ch is dropped.
 void FossilSend(std::uint16_t port, std::uint8_t ch);
 std::uint8_t FossilReceive(std::uint16_t port);
 std::uint16_t FossilStatus(std::uint16_t port);
 void FossilSetDTR(std::uint16_t port, bool raise);
+// Waits until the output has gone, a signal is caught or the backlog's
+// allowance has passed, then purges what is left.
 void FossilDrainOutput(std::uint16_t port);
 void FossilPurgeInput(std::uint16_t port);
 // Not a FOSSIL call: the driver's own knowledge of the line. False without a

@@ -106,6 +106,12 @@ void LineDriver::AwaitOutput(std::uint16_t port) {
   if (SerialLine* line = LineOf(port)) line->AwaitOutput(kAwaitOutputMs);
 }
 
+OutputBacklog LineDriver::Backlog(std::uint16_t port) {
+  SerialLine* line = LineOf(port);
+  if (line == nullptr) return {};
+  return OutputBacklog{line->QueuedOutput(), line->Rate()};
+}
+
 void LineDriver::AddPollDescriptors(std::vector<pollfd>& fds) {
   for (const auto& [port, open] : lines_) open.line->AddPollDescriptors(fds);
 }

@@ -60,6 +60,7 @@ class LineDriver final : public FossilDriver {
   void PurgeOutput(std::uint16_t port) override;
   void PurgeInput(std::uint16_t port) override;
   void AwaitOutput(std::uint16_t port) override;
+  OutputBacklog Backlog(std::uint16_t port) override;
   void AddPollDescriptors(std::vector<pollfd>& fds) override;
   void FlushOutput() override;
   // False for a ",local" line and for a device without modem lines (a pty).

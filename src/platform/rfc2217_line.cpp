@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/signals.h"
+
 namespace torvik {
 namespace {
 
@@ -55,9 +57,9 @@ int ConnectOne(const addrinfo& ai, std::chrono::steady_clock::time_point deadlin
     int ready;
     do {
       ready = ::poll(&wait, 1, MillisecondsUntil(deadline));
-    } while (ready < 0 && errno == EINTR);
+    } while (ready < 0 && errno == EINTR && PendingSignal() == 0);
     if (ready <= 0) {
-      error = "no answer in time";
+      error = ready < 0 && errno == EINTR ? "interrupted by a signal" : "no answer in time";
       ::close(fd);
       return -1;
     }
@@ -159,10 +161,10 @@ void Rfc2217Line::Receive(std::span<const std::uint8_t> block) {
   QueueCommand(decoded_.replies);
 }
 
-bool Rfc2217Line::SystemOutputEmpty() const {
+std::size_t Rfc2217Line::SystemQueued() const {
   int unsent = 0;
-  if (::ioctl(fd_, SIOCOUTQ, &unsent) != 0) unsent = 0;
-  return unsent == 0;
+  if (::ioctl(fd_, SIOCOUTQ, &unsent) != 0 || unsent < 0) unsent = 0;
+  return static_cast<std::size_t>(unsent);
 }
 
 bool Rfc2217Line::SetRate(std::uint32_t bitsPerSecond) {
@@ -170,6 +172,7 @@ bool Rfc2217Line::SetRate(std::uint32_t bitsPerSecond) {
   encoded_.clear();
   codec_.EncodeSetLine(bitsPerSecond, encoded_);
   QueueCommand(encoded_);
+  rate_ = bitsPerSecond;
   return true;
 }
 

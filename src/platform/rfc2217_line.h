@@ -48,6 +48,8 @@ class Rfc2217Line final : public BufferedLine {
   ~Rfc2217Line() override;
 
   bool SetRate(std::uint32_t bitsPerSecond) override;
+  // The rate last asked of the server; 0 until then (the board's rate stands).
+  std::uint32_t Rate() const override { return rate_; }
   void Write(std::uint8_t byte) override;
   void SetDtr(bool raise) override;
   // The server's receive buffer (PURGE-DATA 1) and the line's own.
@@ -67,7 +69,7 @@ class Rfc2217Line final : public BufferedLine {
   void Receive(std::span<const std::uint8_t> block) override;
   // Any failure of the socket ends the connection.
   bool IsGoneError(int) const override { return true; }
-  bool SystemOutputEmpty() const override;
+  std::size_t SystemQueued() const override;  // SIOCOUTQ: unsent and unacknowledged
   void OnGone() override { CloseDescriptor(); }
   void QueueCommand(const std::vector<std::uint8_t>& bytes);
 
@@ -75,6 +77,7 @@ class Rfc2217Line final : public BufferedLine {
   rfc2217::Decoded decoded_;
   std::vector<std::uint8_t> encoded_;
   unsigned answers_[256] = {};
+  std::uint32_t rate_ = 0;
 };
 
 }  // namespace torvik

@@ -16,6 +16,7 @@
 #include <poll.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -46,7 +47,7 @@ class SerialLine {
   // The byte joins the transmit buffer; called only when Status shows room.
   virtual void Write(std::uint8_t byte) = 0;
   // The next received byte, sleeping in poll() until one comes; nothing when
-  // the line is gone or a signal broke the sleep.
+  // the line is gone or the program has caught a signal.
   virtual std::optional<std::uint8_t> Read() = 0;
   virtual void SetDtr(bool raise) = 0;
   virtual void PurgeInput() = 0;   // received, not yet read: discarded
@@ -57,6 +58,11 @@ class SerialLine {
   // The descriptor to sleep on: POLLIN always, POLLOUT while output waits.
   virtual void AddPollDescriptors(std::vector<pollfd>& fds) const = 0;
   virtual LineCounters Counters() const = 0;
+  // Bytes sent and not yet gone: the line's buffer and the system's.
+  virtual std::size_t QueuedOutput() const = 0;
+  // The line's rate in bit/s, 0 when it is not known (a network port whose
+  // rate was left as the board set it).
+  virtual std::uint32_t Rate() const = 0;
   // The device or the connection is no more (unplugged, hung up, closed).
   virtual bool Gone() const = 0;
 };

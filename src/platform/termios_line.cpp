@@ -41,6 +41,13 @@ speed_t TermiosSpeedOf(std::uint32_t bitsPerSecond) noexcept {
   return B0;
 }
 
+std::uint32_t RateOfTermiosSpeed(speed_t speed) noexcept {
+  for (const RateSpeed& entry : kRateSpeeds) {
+    if (entry.speed == speed) return entry.rate;
+  }
+  return 0;
+}
+
 std::unique_ptr<TermiosLine> TermiosLine::Open(const std::string& path, std::string& error) {
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -110,6 +117,12 @@ bool TermiosLine::SetRate(std::uint32_t bitsPerSecond) {
   return tcsetattr(fd_, TCSANOW, &settings) == 0;
 }
 
+std::uint32_t TermiosLine::Rate() const {
+  termios settings{};
+  if (Gone() || tcgetattr(fd_, &settings) != 0) return 0;
+  return RateOfTermiosSpeed(cfgetospeed(&settings));
+}
+
 ssize_t TermiosLine::ReadSome(std::uint8_t* block, std::size_t size) { return ::read(fd_, block, size); }
 
 ssize_t TermiosLine::WriteSome(const std::uint8_t* data, std::size_t size) { return ::write(fd_, data, size); }
@@ -124,10 +137,10 @@ void TermiosLine::RefreshCarrier() {
   }
 }
 
-bool TermiosLine::SystemOutputEmpty() const {
+std::size_t TermiosLine::SystemQueued() const {
   int queued = 0;
-  if (ioctl(fd_, TIOCOUTQ, &queued) != 0) queued = 0;  // no count from the device: taken as sent
-  return queued == 0;
+  if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued < 0) queued = 0;  // no count from the device: taken as sent
+  return static_cast<std::size_t>(queued);
 }
 
 void TermiosLine::Write(std::uint8_t byte) {

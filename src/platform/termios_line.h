@@ -29,6 +29,8 @@ namespace torvik {
 
 // The termios speed of a rate in bit/s; B0 when termios has none for it.
 speed_t TermiosSpeedOf(std::uint32_t bitsPerSecond) noexcept;
+// The rate in bit/s of a termios speed; 0 for B0 and speeds not in the table.
+std::uint32_t RateOfTermiosSpeed(speed_t speed) noexcept;
 
 class TermiosLine final : public BufferedLine {
  public:
@@ -37,6 +39,7 @@ class TermiosLine final : public BufferedLine {
   ~TermiosLine() override;
 
   bool SetRate(std::uint32_t bitsPerSecond) override;
+  std::uint32_t Rate() const override;  // the device's output speed
   void Write(std::uint8_t byte) override;
   void SetDtr(bool raise) override;
   void PurgeInput() override;
@@ -51,7 +54,7 @@ class TermiosLine final : public BufferedLine {
   void Receive(std::span<const std::uint8_t> block) override { AppendReceived(block); }
   bool IsGoneError(int error) const override;
   void RefreshCarrier() override;  // DCD, from the modem lines
-  bool SystemOutputEmpty() const override;
+  std::size_t SystemQueued() const override;  // TIOCOUTQ
 
   termios original_;
   bool hasModemLines_;

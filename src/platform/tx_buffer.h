@@ -48,8 +48,8 @@ class TxBuffer {
   // Counts one status ask; true when the program is polling and the buffer
   // should go out.
   bool NoteStatus();
-  // No byte sent since the previous status ask.
-  bool Polling() const { return pollsWithoutSend_ >= 2; }
+  // The program is polling, not writing: as many asks in a row as make it flush.
+  bool Polling() const { return pollsWithoutSend_ >= kStatusPollsBeforeFlush; }
 
   // writeSome(data, size) makes one system call and gives the bytes taken,
   // 0 when the system would block, or -1 when the line has failed.

@@ -193,6 +193,45 @@ TEST_F(DoorChannelTest, ItsHooksRunOnlyForOperationsOnTheDoorChannel) {
   EXPECT_EQ(local.runs, 4);
 }
 
+TEST_F(DoorChannelTest, WaitingForRoomRunsTheDoorsHooksAlsoForRemoteAlone) {
+  DoorChannel door(services);
+  ASSERT_TRUE(door.Init(kTestPort, true, 0, kEmulationPlain));
+  CountingHook hook;
+  door.AddIdleHook(hook.hook());
+  door.WriteChar('a');  // room: no hook runs
+  EXPECT_EQ(hook.runs, 0);
+
+  driver.HoldOutput(kTestPort, 3);
+  door.WriteChar('b');
+  EXPECT_EQ(hook.runs, 3);  // once per tick of the wait
+  driver.HoldOutput(kTestPort, 2);
+  door.Remote.SendModemString("c");  // Remote's own list is empty
+  EXPECT_EQ(hook.runs, 5);
+  EXPECT_EQ(driver.EventsText(kTestPort), "open @1000\nsent \"a\" @1000\nsent \"b\" @1003\nsent \"c\" @1005\n");
+}
+
+// Ends the run (throws) on its nth run, as the carrier watch does.
+struct EndingHook {
+  int endOnRun = 0;
+  int runs = 0;
+  void Run() {
+    if (++runs == endOnRun) throw 1;
+  }
+  IdleHook hook() { return MemberIdleHook<&EndingHook::Run>(*this); }
+};
+
+TEST_F(DoorChannelTest, AHookEndsTheWaitOfALineThatNeverTakesItsOutput) {
+  DoorChannel door(services);
+  ASSERT_TRUE(door.Init(kTestPort, true, 0, kEmulationPlain));
+  EndingHook hook{.endOnRun = 40};
+  door.AddIdleHook(hook.hook());
+  driver.StallOutput(kTestPort);
+  EXPECT_THROW(door.WriteRaw("stalled"), int);  // once for the string, 39 times waiting
+  EXPECT_EQ(clock.Now(), 1038);  // the first wait's run comes before its first tick
+  EXPECT_EQ(driver.SentText(kTestPort), "");
+  EXPECT_EQ(screen.RowText(1).substr(0, 2), "s ");  // the console got its byte before the wait
+}
+
 TEST_F(DoorChannelTest, RemoteWriteWaitsForRoomWithoutSpinning) {
   FossilChannel remote(services);
   ASSERT_TRUE(remote.Init(kTestPort, true, 0, kEmulationPlain));

@@ -180,7 +180,11 @@ void ScriptedDriver::SetDtr(std::uint16_t port, bool raise) {
   Log(line, raise ? EventKind::kDtrUp : EventKind::kDtrDown);
 }
 
-void ScriptedDriver::PurgeOutput(std::uint16_t port) { Log(Line(port), EventKind::kPurgeOutput); }
+void ScriptedDriver::PurgeOutput(std::uint16_t port) {
+  PortLine& line = Line(port);
+  line.queued = 0;
+  Log(line, EventKind::kPurgeOutput);
+}
 
 void ScriptedDriver::PurgeInput(std::uint16_t port) {
   PortLine& line = Line(port);
@@ -189,10 +193,11 @@ void ScriptedDriver::PurgeInput(std::uint16_t port) {
   Log(line, EventKind::kPurgeInput);
 }
 
-void ScriptedDriver::AwaitOutput(std::uint16_t port) {
+void ScriptedDriver::AwaitOutput(std::uint16_t) { clock_.Advance(1); }
+
+OutputBacklog ScriptedDriver::Backlog(std::uint16_t port) {
   PortLine& line = Line(port);
-  clock_.Advance(1);
-  if (line.heldAwaits > 0) --line.heldAwaits;
+  return OutputBacklog{OutputHeld(line) ? line.queued : 0, line.rate};
 }
 
 }  // namespace torvik

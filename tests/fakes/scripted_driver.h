@@ -2,10 +2,11 @@
 //
 // Every port is a line with a queue of bytes to receive (the caller's keys, the
 // modem's answers), each byte due at a tick; a carrier flag that may drop at a
-// tick; output that can be held back for a number of AwaitOutput calls; and an
-// event log of everything the line saw, stamped with the clock's tick: open,
-// close, rate, bytes sent, DTR, purges. Waiting (AwaitOutput) moves the manual
-// clock on one tick, as the tick waiter does, so nothing sleeps.
+// tick; output that can be held back for a number of ticks, or for good (a
+// stalled line); and an event log of everything the line saw, stamped with
+// the clock's tick: open, close, rate, bytes sent, DTR, purges. Waiting
+// (AwaitOutput) moves the manual clock on one tick, as the tick waiter does,
+// so nothing sleeps; the driver's bounded waits count on the same clock.
 //
 // A modem behind a port can be scripted too: DTR lowered hangs it up (its
 // carrier drops), it echoes commands while it has no carrier, and an answer
@@ -49,8 +50,14 @@ class ScriptedDriver final : public FossilDriver {
   void ReceiveAt(std::uint16_t port, std::int32_t at, std::string_view bytes);
   void SetCarrier(std::uint16_t port, bool present) { Line(port).carrier = present; }
   void DropCarrierAt(std::uint16_t port, std::int32_t at) { Line(port).carrierDropTick = at; }
-  // No room and no empty buffer until AwaitOutput has been called `awaits` times.
-  void HoldOutput(std::uint16_t port, int awaits) { Line(port).heldAwaits = awaits; }
+  // No room and no empty buffer for the next `ticks` ticks.
+  void HoldOutput(std::uint16_t port, std::int32_t ticks) { Line(port).heldUntil = clock_.Now() + ticks; }
+  // No room and no empty buffer for good, with `queued` bytes said to be
+  // still waiting in the driver (what the drain's bound is reckoned from).
+  void StallOutput(std::uint16_t port, std::size_t queued = 0) {
+    Line(port).stalled = true;
+    Line(port).queued = queued;
+  }
   // No room and no empty buffer before tick `until`.
   void HoldOutputUntil(std::uint16_t port, std::int32_t until) { Line(port).heldUntil = until; }
   // When the bytes sent on the port end with `trigger`, `reply` arrives
@@ -95,6 +102,8 @@ class ScriptedDriver final : public FossilDriver {
   void PurgeInput(std::uint16_t port) override;
   void AwaitOutput(std::uint16_t port) override;
   bool HasCarrierWire(std::uint16_t port) override { return Line(port).carrierWire; }
+  OutputBacklog Backlog(std::uint16_t port) override;
+  std::int32_t Ticks() override { return clock_.Now(); }
 
  private:
   struct Incoming {
@@ -118,8 +127,9 @@ class ScriptedDriver final : public FossilDriver {
     bool open = false;
     bool dtr = true;
     std::uint32_t rate = 0;
-    int heldAwaits = 0;
     std::int32_t heldUntil = 0;
+    bool stalled = false;
+    std::size_t queued = 0;
     int statusCalls = 0;
     std::string sent;
     std::vector<Answer> answers;
@@ -129,7 +139,7 @@ class ScriptedDriver final : public FossilDriver {
   PortLine& Line(std::uint16_t port) { return lines_[port]; }
   bool CarrierNow(PortLine& line);
   bool InputDue(const PortLine& line) const;
-  bool OutputHeld(const PortLine& line) const { return line.heldAwaits > 0 || clock_.Now() < line.heldUntil; }
+  bool OutputHeld(const PortLine& line) const { return line.stalled || clock_.Now() < line.heldUntil; }
   void AddAnswer(std::uint16_t port, std::string trigger, std::string reply, std::int32_t delay, bool raises);
   void Log(PortLine& line, EventKind kind, std::uint32_t value = 0) {
     line.events.push_back(Event{kind, clock_.Now(), value});

@@ -1,10 +1,13 @@
 // The Fossil* calls: what passes to the driver and what FossilLastStatus holds.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "fakes/caught_signal.h"
 #include "platform/fossil.h"
 
 namespace torvik {
@@ -40,8 +43,11 @@ class RecordingDriver final : public FossilDriver {
   void PurgeOutput(std::uint16_t) override { calls.push_back("purge out"); }
   void PurgeInput(std::uint16_t) override { calls.push_back("purge in"); }
   void AwaitOutput(std::uint16_t) override { ++awaits; }
+  OutputBacklog Backlog(std::uint16_t) override { return backlog; }
+  std::int32_t Ticks() override { return awaits; }  // each wait lasts a tick
 
   bool answers = true;
+  OutputBacklog backlog;
   std::uint16_t status = 0x6188;
   std::deque<std::uint16_t> statuses;
   std::vector<std::string> calls;
@@ -149,6 +155,42 @@ TEST_F(FossilCallsTest, DrainWaitsForEmptyThenPurges) {
   FossilDrainOutput(0);
   EXPECT_EQ(driver.awaits, 2);
   EXPECT_EQ(driver.calls, (std::vector<std::string>{"purge out"}));
+}
+
+TEST_F(FossilCallsTest, SendGivesTheByteUpWhenASignalIsCaughtWhileItWaits) {
+  driver.status = 0x0088;  // no room, for good
+  CaughtSignal signal(SIGTERM);
+  FossilSend(0, 'x');
+  EXPECT_TRUE(driver.sent.empty());
+  EXPECT_EQ(FossilLastStatus, 0x0088);
+}
+
+TEST_F(FossilCallsTest, DrainOfAStalledLineIsBoundedByItsBacklogAtTheLineRate) {
+  const struct {
+    const char* name;
+    OutputBacklog backlog;
+    bool signal;
+    int awaits;
+  } cases[] = {
+      {"nothing left: the grace alone", {0, 38400}, false, 92},           // 5 s = 91.03 ticks
+      {"1200 bytes at 2400 bit/s", {1200, 2400}, false, 183},            // 5 s + 5 s
+      {"rate not known: the slowest", {600, 0}, false, 456},             // 20 s + 5 s at 300 bit/s
+      {"a signal caught: no wait at all", {1200, 2400}, true, 0},
+  };
+  for (const auto& c : cases) {
+    driver.status = 0x2088;  // room, never empty
+    driver.awaits = 0;
+    driver.calls.clear();
+    driver.backlog = c.backlog;
+    {
+      std::optional<CaughtSignal> signal;
+      if (c.signal) signal.emplace(SIGHUP);
+      FossilDrainOutput(0);
+    }
+    EXPECT_EQ(driver.awaits, c.awaits) << c.name;
+    EXPECT_EQ(driver.calls, (std::vector<std::string>{"purge out"})) << c.name;  // what is left is dropped
+    EXPECT_EQ(FossilLastStatus, 0) << c.name;
+  }
 }
 
 TEST_F(FossilCallsTest, Port255ReachesTheDriverLikeAnyOther) {

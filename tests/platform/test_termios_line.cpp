@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "fakes/caught_signal.h"
 #include "platform/fossil.h"
 #include "platform/termios_line.h"
 
@@ -63,6 +65,8 @@ class PtyPair {
     pollfd fd{master_, POLLIN, 0};
     return ::poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) != 0;
   }
+  // Flow control held for good: the device takes no more output.
+  void StopOutput() { tcflow(observer_, TCOOFF); }
   void CloseMaster() {
     if (master_ >= 0) ::close(master_);
     master_ = -1;
@@ -203,6 +207,24 @@ TEST_F(TermiosLineTest, ALineThatIsGoneLosesCarrierAndNeverHangs) {
   EXPECT_EQ(status & (kStatusRoom | kStatusOutputEmpty), kStatusRoom | kStatusOutputEmpty);
   line->Write('b');  // dropped
   line->AwaitOutput(10);
+}
+
+TEST_F(TermiosLineTest, ReadOfALineThatNeverSendsGivesUpOnACaughtSignal) {
+  CaughtSignal signal(SIGTERM);  // caught before the read sleeps: no EINTR to wake it
+  EXPECT_EQ(line->Read(), std::nullopt);
+  EXPECT_FALSE(line->Gone());
+}
+
+TEST_F(TermiosLineTest, OutputHeldByFlowControlIsItsBacklog) {
+  ASSERT_TRUE(line->SetRate(2400));
+  pty.StopOutput();
+  for (std::uint8_t b : Bytes{'h', 'e', 'l', 'd'}) line->Write(b);
+  line->FlushOutput();
+  EXPECT_EQ(line->QueuedOutput(), 4u);
+  EXPECT_EQ(line->Rate(), 2400u);
+  EXPECT_EQ(line->Status() & kStatusOutputEmpty, 0);
+  line->PurgeOutput();
+  EXPECT_EQ(line->QueuedOutput(), 0u);
 }
 
 TEST(TermiosLineOpen, SaysWhyADeviceCannotBeOpened) {
