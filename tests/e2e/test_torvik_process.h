@@ -119,6 +119,8 @@ class ModemPty {
 
   const std::string& SlaveName() const { return slaveName_; }
   void Send(std::string_view bytes) { (void)!::write(master_, bytes.data(), bytes.size()); }
+  // Flow control held for good: the line takes no more of the verifier's output.
+  void StopOutput() { ::tcflow(keeper_, TCOOFF); }
   // Everything the caller received so far (reads what is waiting, without blocking).
   const std::string& Received() {
     Drain(0);
