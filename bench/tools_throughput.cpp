@@ -1,17 +1,19 @@
 // tools_throughput.cpp - how fast txt2scr and scr2txt stream a large file,
-// next to cat copying the same file: MB/s of each and the ratio to cat.
+// next to dd copying the same file: MB/s of each and the ratio to dd.
 //
-// Usage: bench_tools_throughput [MiB]   (default 64)
+// Usage: bench_tools_throughput [MiB [BIN_DIR...]]   (default 64, the build's bin)
 // A source of that size is generated in a temporary directory (text lines
 // with tilde colour codes, as a sysop writes them), compiled once to warm the
 // page cache, then every program is timed in each of seven rounds and its
-// best run kept, with the user and system CPU time of that run.
+// best run kept, with the user and system CPU time of that run. Each BIN_DIR
+// given adds its txt2scr and scr2txt to the rounds, so that builds of two
+// versions are timed side by side under the same load.
 //
-// GNU cat copies a file to a file with copy_file_range(), inside the kernel,
-// without the file's bytes ever reaching it; the converters must read every
-// byte into their own memory and write it back. So a second reference is
-// printed: dd with 64 KiB blocks, a plain read()/write() copier, the floor
-// of any program that looks at the bytes it copies.
+// The yardstick is dd with 256 KiB blocks: like the converters it read()s
+// every byte into its own memory and write()s it out again, in blocks of the
+// converters' size, but looks at none of them. (cat is no yardstick: it
+// copies a file to a file inside the kernel, with copy_file_range(), and its
+// bytes never reach it.) Goal: each converter at least 0.5 x dd.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -35,6 +37,9 @@ namespace fs = std::filesystem;
 
 constexpr int kRuns = 7;
 constexpr double kBytesPerMegabyte = 1e6;
+constexpr std::uintmax_t kDefaultMebibytes = 64;
+constexpr double kGoal = 0.5;  // of dd's speed
+const char kDdBlock[] = "bs=256K";  // the converters' block size
 
 struct Timing {
   double seconds = -1;  // wall clock; negative when the program failed
@@ -72,23 +77,26 @@ Timing TimedRun(const std::vector<std::string>& arguments, const std::string& di
   return timing;
 }
 
-// One program to time: how it is started, where, and the file it makes.
+// One program to time: what it is called in the report, how it is started,
+// where, the file it makes, and the bytes it reads.
 struct Contender {
+  std::string label;
   std::vector<std::string> arguments;
   std::string directory;
-  std::string output;   // its standard output
   std::string product;  // removed before each run, so that no run pays for replacing the last one's file
+  std::uintmax_t bytes = 0;
+  const Contender* yardstick = nullptr;  // the dd run over the same file; none for dd itself
   Timing best;
 };
 
 // kRuns rounds, each running every contender once in turn, so that a change
 // in the machine's load falls on all of them alike; the best run of each counts.
-void RunRounds(std::vector<Contender>& contenders) {
+void RunRounds(std::vector<Contender>& contenders, const std::string& progress) {
   for (int round = 0; round < kRuns; ++round) {
     for (Contender& c : contenders) {
       if (round != 0 && c.best.seconds < 0) continue;  // failed once: reported as failed
       fs::remove(c.product);
-      Timing run = TimedRun(c.arguments, c.directory, c.output);
+      Timing run = TimedRun(c.arguments, c.directory, progress);
       if (run.seconds < 0) {
         c.best = run;
         continue;
@@ -113,32 +121,39 @@ std::uintmax_t WriteSource(const std::string& path, std::uintmax_t bytes) {
   return written;
 }
 
-void Report(const char* what, std::uintmax_t bytes, const Timing& run, const Timing& cat, const Timing& dd) {
-  if (run.seconds < 0) {
-    std::printf("%-9s failed\n", what);
+void Report(const Contender& c) {
+  if (c.best.seconds < 0) {
+    std::printf("%-24s failed\n", c.label.c_str());
     return;
   }
-  std::printf("%-9s %7.1f MB/s  %6.3f s (user %5.3f, sys %5.3f)  %4.2f x cat  %4.2f x dd\n", what,
-              static_cast<double>(bytes) / kBytesPerMegabyte / run.seconds, run.seconds, run.user, run.system,
-              cat.seconds / run.seconds, dd.seconds / run.seconds);
+  const Timing& run = c.best;
+  std::printf("%-24s %7.1f MB/s  %6.3f s (user %5.3f, sys %5.3f)", c.label.c_str(),
+              static_cast<double>(c.bytes) / kBytesPerMegabyte / run.seconds, run.seconds, run.user, run.system);
+  if (c.yardstick != nullptr && c.yardstick->best.seconds > 0) {
+    std::printf("  %4.2f x dd", c.yardstick->best.seconds / run.seconds);
+  }
+  std::printf("\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::uintmax_t mebibytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 64;
-  if (mebibytes == 0) mebibytes = 64;
+  std::uintmax_t mebibytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : kDefaultMebibytes;
+  if (mebibytes == 0) mebibytes = kDefaultMebibytes;
+  std::vector<std::string> bins;
+  for (int i = 2; i < argc; ++i) bins.push_back(fs::absolute(argv[i]).string());
+  if (bins.empty()) bins.push_back(TORVIK_BIN_DIR);
+
   char pattern[] = "/tmp/torvik-bench-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 1;
   std::string dir = pattern;
   std::string listDir = dir + "/list";
   fs::create_directories(listDir);
-  std::string bin = TORVIK_BIN_DIR;
 
   std::uintmax_t sourceBytes = WriteSource(dir + "/BIG.TXT", mebibytes << 20);
   std::string progress = dir + "/progress";
   // One compile to warm the cache and to make the screen file for the lister.
-  if (TimedRun({bin + "/txt2scr", "BIG"}, dir, progress).seconds < 0) {
+  if (TimedRun({bins.front() + "/txt2scr", "BIG"}, dir, progress).seconds < 0) {
     std::printf("txt2scr failed\n");
     fs::remove_all(dir);
     return 1;
@@ -146,33 +161,28 @@ int main(int argc, char** argv) {
   fs::copy_file(dir + "/BIG.SCR", listDir + "/BIG.SCR");
   std::uintmax_t screenBytes = fs::file_size(listDir + "/BIG.SCR");
 
-  const std::string copy = dir + "/copy";
-  const std::string listCopy = listDir + "/copy";
-  std::vector<Contender> contenders{
-      {{"cat", "BIG.TXT"}, dir, copy, copy, {}},
-      {{"dd", "if=BIG.TXT", "of=copy", "bs=64K", "status=none"}, dir, progress, copy, {}},
-      {{bin + "/txt2scr", "BIG"}, dir, progress, dir + "/BIG.SCR", {}},
-      {{"cat", "BIG.SCR"}, listDir, listCopy, listCopy, {}},
-      {{"dd", "if=BIG.SCR", "of=copy", "bs=64K", "status=none"}, listDir, progress, listCopy, {}},
-      {{bin + "/scr2txt", "BIG"}, listDir, progress, listDir + "/BIG.TXT", {}},
-  };
-  RunRounds(contenders);
-  const Timing& catSource = contenders[0].best;
-  const Timing& ddSource = contenders[1].best;
-  const Timing& compile = contenders[2].best;
-  const Timing& catScreen = contenders[3].best;
-  const Timing& ddScreen = contenders[4].best;
-  const Timing& list = contenders[5].best;
+  // The dd runs first, so that the converters can point at them.
+  std::vector<Contender> contenders;
+  contenders.reserve(2 + 2 * bins.size());
+  contenders.push_back({"dd .TXT", {"dd", "if=BIG.TXT", "of=copy", kDdBlock, "status=none"}, dir, dir + "/copy",
+                        sourceBytes, nullptr, {}});
+  contenders.push_back({"dd .SCR", {"dd", "if=BIG.SCR", "of=copy", kDdBlock, "status=none"}, listDir,
+                        listDir + "/copy", screenBytes, nullptr, {}});
+  const Contender* ddSource = &contenders[0];
+  const Contender* ddScreen = &contenders[1];
+  for (const std::string& bin : bins) {
+    std::string suffix = bins.size() == 1 ? "" : " " + bin;
+    contenders.push_back({"txt2scr" + suffix, {bin + "/txt2scr", "BIG"}, dir, dir + "/BIG.SCR", sourceBytes, ddSource, {}});
+    contenders.push_back(
+        {"scr2txt" + suffix, {bin + "/scr2txt", "BIG"}, listDir, listDir + "/BIG.TXT", screenBytes, ddScreen, {}});
+  }
+  RunRounds(contenders, progress);
 
-  std::printf("source %.1f MB, screen file %.1f MB, best of %d rounds\n", static_cast<double>(sourceBytes) / kBytesPerMegabyte,
-              static_cast<double>(screenBytes) / kBytesPerMegabyte, kRuns);
-  Report("cat .TXT", sourceBytes, catSource, catSource, ddSource);
-  Report("dd .TXT", sourceBytes, ddSource, catSource, ddSource);
-  Report("txt2scr", sourceBytes, compile, catSource, ddSource);
-  Report("cat .SCR", screenBytes, catScreen, catScreen, ddScreen);
-  Report("dd .SCR", screenBytes, ddScreen, catScreen, ddScreen);
-  Report("scr2txt", screenBytes, list, catScreen, ddScreen);
-  std::printf("goal: txt2scr and scr2txt at least 0.50 x cat\n");
+  std::printf("source %.1f MB, screen file %.1f MB, best of %d rounds\n",
+              static_cast<double>(sourceBytes) / kBytesPerMegabyte, static_cast<double>(screenBytes) / kBytesPerMegabyte,
+              kRuns);
+  for (const Contender& c : contenders) Report(c);
+  std::printf("goal: txt2scr and scr2txt at least %.2f x dd\n", kGoal);
   fs::remove_all(dir);
   return 0;
 }
