@@ -77,32 +77,22 @@ std::string FindIgnoringCase(const std::string& directory, std::string_view comp
   return best.empty() ? bestUndotted : best;
 }
 
-// One part of a name (the name or the extension) against one part of a pattern.
+// One part of a name (the name or the extension) against one part of a
+// pattern. DOS's search reads a "*" as "the rest of this part is anything":
+// what follows it in the pattern is ignored, so "A*B" matches A, AB and ABC.
 bool MatchPart(std::string_view pattern, std::string_view text) noexcept {
-  std::size_t p = 0;
   std::size_t t = 0;
-  std::size_t starAt = std::string_view::npos;
-  std::size_t starText = 0;
-  for (;;) {
-    if (p < pattern.size() && pattern[p] == kAnyRun) {
-      starAt = p++;
-      starText = t;
-      continue;
-    }
+  for (char want : pattern) {
+    if (want == kAnyRun) return true;
     if (t == text.size()) {
-      // Past the end a DOS name is blanks, which only wildcards match.
-      while (p < pattern.size() && (pattern[p] == kAnyRun || pattern[p] == kAnyOne)) ++p;
-      return p == pattern.size();
-    }
-    if (p < pattern.size() && (pattern[p] == kAnyOne || FoldCase(pattern[p]) == FoldCase(text[t]))) {
-      ++p;
-      ++t;
+      // Past the end a DOS name is blanks, which only "?" matches.
+      if (want != kAnyOne) return false;
       continue;
     }
-    if (starAt == std::string_view::npos) return false;
-    p = starAt + 1;
-    t = ++starText;
+    if (want != kAnyOne && FoldCase(want) != FoldCase(text[t])) return false;
+    ++t;
   }
+  return t == text.size();
 }
 
 struct NameAndExtension {

@@ -23,10 +23,11 @@ std::string HostPath(std::string_view dosName);
 // in name order. Names are returned as they are on disk, without directory.
 //
 // The name and the extension of the pattern are matched apart, each split at
-// its first ".": "*" matches any run of characters, "?" one character, or
-// nothing where the name (or extension) has already ended, as under DOS. A
-// pattern without a dot matches names without an extension; "*.*" matches
-// every name. A directory that cannot be read gives no names.
+// its first ".", as DOS's search matches them: "?" matches one character, or
+// nothing where the name (or extension) has already ended; "*" matches the
+// rest of its part, and whatever follows it there is ignored ("A*B" matches A,
+// AB and ABC). A pattern without a dot matches names without an extension;
+// "*.*" matches every name. A directory that cannot be read gives no names.
 std::vector<std::string> FindFiles(std::string_view dosDirectory, std::string_view pattern);
 
 // True when two DOS names lead to one host file: the same host path, or, when

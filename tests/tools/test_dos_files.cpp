@@ -125,7 +125,11 @@ TEST_F(FindFilesTest, MatchesNameAndExtensionApartIgnoringCase) {
            {"?E.TXT", {"be.txt"}},
            {"*.T?", {}},
            {"*.T*", {"A.TXT", "b.txt", "be.txt", "link.txt", "longername.txt", "ro.txt"}},
-           {"L*R*E.TXT", {"longername.txt"}},
+           // What follows a "*" in its part is ignored, as DOS's search ignores it.
+           {"L*R*E.TXT", {"link.txt", "longername.txt"}},
+           {"B*Q.TXT", {"b.txt", "be.txt"}},
+           {"*X.SCR", {"C.SCR"}},
+           {"C.S*Q", {"C.SCR"}},
            {"*.NAME.TXT", {"long.name.txt"}},
            {"c.scr", {"C.SCR"}},
            {"inner.txt", {}},
