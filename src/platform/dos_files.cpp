@@ -77,6 +77,24 @@ std::string FindIgnoringCase(const std::string& directory, std::string_view comp
   return best.empty() ? bestUndotted : best;
 }
 
+// `path` with one more component: as spelled when it exists, else the entry
+// that matches it but for case or trailing dots. `resolving` goes false at the
+// first component that matches nothing, and from then on each keeps its spelling.
+std::string WithComponent(const std::string& path, std::string_view component, bool& resolving) {
+  std::string prefix = path;
+  if (!prefix.empty() && prefix.back() != kHostSeparator) prefix += kHostSeparator;
+  std::string spelled(component);
+  if (resolving && spelled != "." && spelled != ".." && !Exists(prefix + spelled)) {
+    std::string onDisk = FindIgnoringCase(prefix, component);
+    if (onDisk.empty()) {
+      resolving = false;
+    } else {
+      spelled = onDisk;
+    }
+  }
+  return prefix + spelled;
+}
+
 // One part of a name (the name or the extension) against one part of a
 // pattern. DOS's search reads a "*" as "the rest of this part is anything":
 // what follows it in the pattern is ignored, so "A*B" matches A, AB and ABC.
@@ -132,25 +150,19 @@ std::string HostPath(std::string_view dosName) {
     std::size_t end = at;
     while (end < dosName.size() && !IsSeparator(dosName[end])) ++end;
     if (end == at) break;
-    std::string component(dosName.substr(at, end - at));
+    std::string_view component = dosName.substr(at, end - at);
     at = end;
-
-    std::string prefix = path;
-    if (!prefix.empty() && prefix.back() != kHostSeparator) prefix += kHostSeparator;
-    if (resolving && component != "." && component != ".." && !Exists(prefix + component)) {
-      std::string onDisk = FindIgnoringCase(prefix, component);
-      if (onDisk.empty()) {
-        resolving = false;
-      } else {
-        component = onDisk;
-      }
-    }
-    path = prefix + component;
+    path = WithComponent(path, component, resolving);
   }
   if (!dosName.empty() && IsSeparator(dosName.back()) && !path.empty() && path.back() != kHostSeparator) {
     path += kHostSeparator;
   }
   return path;
+}
+
+std::string HostPathInDirectory(std::string_view dosDirectory, std::string_view name) {
+  bool resolving = true;
+  return WithComponent(HostPath(dosDirectory), name, resolving);
 }
 
 std::vector<std::string> FindFiles(std::string_view dosDirectory, std::string_view pattern) {
@@ -172,13 +184,11 @@ std::vector<std::string> FindFiles(std::string_view dosDirectory, std::string_vi
   return found;
 }
 
-bool SameFile(std::string_view dosNameA, std::string_view dosNameB) {
-  std::string a = HostPath(dosNameA);
-  std::string b = HostPath(dosNameB);
-  if (a == b) return true;
+bool SameFile(const std::string& hostPathA, const std::string& hostPathB) {
+  if (hostPathA == hostPathB) return true;
   struct stat infoA;
   struct stat infoB;
-  if (stat(a.c_str(), &infoA) != 0 || stat(b.c_str(), &infoB) != 0) return false;
+  if (stat(hostPathA.c_str(), &infoA) != 0 || stat(hostPathB.c_str(), &infoB) != 0) return false;
   return infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
 }
 

@@ -17,6 +17,12 @@ namespace torvik {
 
 std::string HostPath(std::string_view dosName);
 
+// The host path of a file name in a DOS directory: the directory resolved as
+// HostPath does, the name taken as one component as it stands, never split at
+// a "\" or a ":" (a name that the search found on disk may hold either), and
+// matched like any component.
+std::string HostPathInDirectory(std::string_view dosDirectory, std::string_view name);
+
 // The ordinary files (no directories, no dot-files; read-only files count) of
 // the DOS directory `dosDirectory` ("" for the current one) whose names match
 // the DOS wildcard pattern ("*", "?", over name and extension, case-insensitive),
@@ -30,8 +36,8 @@ std::string HostPath(std::string_view dosName);
 // "*.*" matches every name. A directory that cannot be read gives no names.
 std::vector<std::string> FindFiles(std::string_view dosDirectory, std::string_view pattern);
 
-// True when two DOS names lead to one host file: the same host path, or, when
-// both exist, the same device and inode (a hard or symbolic link, a "." step).
-bool SameFile(std::string_view dosNameA, std::string_view dosNameB);
+// True when two host paths lead to one file: the same path, or, when both
+// exist, the same device and inode (a hard or symbolic link, a "." step).
+bool SameFile(const std::string& hostPathA, const std::string& hostPathB);
 
 }  // namespace torvik

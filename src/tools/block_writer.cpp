@@ -36,6 +36,11 @@ bool BlockWriter::Finish(const char* bytes, std::size_t count) {
   return !failed_;
 }
 
+bool BlockWriter::Failed() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return failed_;
+}
+
 void BlockWriter::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {

@@ -28,6 +28,8 @@ class BlockWriter {
   // Writes `count` last bytes itself once every block is written; false
   // when any write failed.
   bool Finish(const char* bytes, std::size_t count);
+  // True once a write has failed; the blocks handed over since are dropped.
+  bool Failed();
 
  private:
   void Run();      // the thread: writes each block handed over

@@ -5,8 +5,13 @@
 // extension is added. Every ordinary file that matches, in name order, is
 // converted line by line with the converter's transform into a file of the
 // same name with the output extension, in the directory of the argument, after
-// a progress line "FOUND ==> DIR\NAME.EXT". The run stops at the first file
-// that cannot be opened (read or written), and its output is not left behind.
+// a progress line "FOUND ==> DIR\NAME.EXT". A found name is used as it stands,
+// never read again as a DOS path. The run stops at the first file that cannot
+// be opened, read or written.
+//
+// An output replaces the file of its name only once it is whole: a failed
+// conversion, or one that a signal stops, leaves the file from before as it
+// was and nothing of its own.
 //
 // Two guards keep a run from destroying what it reads: a file whose output
 // name leads to the file itself (an argument such as "*.*") is not converted,
@@ -15,7 +20,8 @@
 // Each such file is named in one line and the run goes on.
 //
 // Messages go out through a sink that writes one line (the sink adds the line
-// end); the result is the program's exit code, 0 or 1.
+// end); the result is the program's exit code: 0, 1, or 128 + the signal's
+// number after SIGINT, SIGTERM or SIGHUP.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +36,7 @@ namespace torvik {
 
 inline constexpr int kConvertedAll = 0;
 inline constexpr int kConversionStopped = 1;
+inline constexpr int kStoppedBySignalBase = 128;  // the shell's convention for a signalled end
 
 struct Converter {
   PString searchExtension;  // added to an argument without one
@@ -39,6 +46,11 @@ struct Converter {
 };
 
 using MessageSink = std::function<void(std::string_view line)>;
+
+// For the program's start: SIGINT, SIGTERM and SIGHUP end a run at the next
+// line, leaving the output being made as it was before the run, and a
+// file-size limit fails a write instead of ending the program.
+void InstallConversionSignals();
 
 int ConvertFiles(const std::vector<std::string>& parameters, const Converter& converter,
                  const MessageSink& say);

@@ -2,34 +2,29 @@
 #include "tools/input_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace torvik {
+#include "platform/signals.h"
 
-InputFile::~InputFile() {
-  if (fd_ >= 0) close(fd_);
-}
+namespace torvik {
+namespace {
+
+constexpr long kReadStopped = -1;  // a failure to the reader; the caller sees the signal
+
+}  // namespace
 
 bool InputFile::Open(const std::string& hostPath) {
-  int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info;
-  // A directory opens for reading on POSIX systems but has no bytes to give.
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    close(fd);
-    return false;
-  }
-  fd_ = fd;
-  return true;
+  file_ = OpenRegularFile(hostPath, O_RDONLY);
+  return file_.IsOpen();
 }
 
 BlockSource InputFile::Blocks() const {
-  int fd = fd_;
+  int fd = file_.get();
   return [fd](char* into, std::size_t room) -> long {
     for (;;) {
+      if (PendingSignal() != 0) return kReadStopped;
       ssize_t count = read(fd, into, room);
       if (count >= 0 || errno != EINTR) return static_cast<long>(count);
     }

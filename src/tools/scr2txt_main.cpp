@@ -8,6 +8,7 @@
 
 int main(int argc, char** argv) {
   const torvik::Converter lister{".SCR", ".TXT", &torvik::ListLineInto};
+  torvik::InstallConversionSignals();
   std::vector<std::string> parameters(argv + 1, argv + argc);
   return torvik::ConvertFiles(parameters, lister, &torvik::WriteStandardOutputLine);
 }

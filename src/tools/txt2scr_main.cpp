@@ -8,6 +8,7 @@
 
 int main(int argc, char** argv) {
   const torvik::Converter compiler{".TXT", ".SCR", &torvik::CompileLineInto};
+  torvik::InstallConversionSignals();
   std::vector<std::string> parameters(argv + 1, argv + argc);
   return torvik::ConvertFiles(parameters, compiler, &torvik::WriteStandardOutputLine);
 }

@@ -1,10 +1,16 @@
 // txt2scr and scr2txt as a sysop runs them: built programs, a temporary
 // directory, the progress lines and exit codes, and the bytes of every file.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "e2e/test_tools_run.h"
 
@@ -85,6 +91,7 @@ TEST_F(ConvertersTest, ConvertsEveryMatchInNameOrderIntoTheArgumentsDirectory) {
   dir_.Write("SCREENS/C.SCR", "not a source");
   dir_.Write("SCREENS/.HIDDEN.TXT", "hidden");
   fs::create_directories(dir_ / "SCREENS/DIR.TXT");
+  ASSERT_EQ(mkfifo((dir_ / "SCREENS/PIPE.TXT").c_str(), 0600), 0);
   ToolRun run = RunTool("txt2scr", {"SCREENS\\*.TXT"}, dir_.path());
   EXPECT_EQ(run.output, "A.TXT ==> SCREENS\\A.SCR\r\nB.TXT ==> SCREENS\\B.SCR\r\n");
   EXPECT_EQ(run.exitCode, 0);
@@ -139,27 +146,75 @@ TEST_F(ConvertersTest, NoMatchIsNoOutputAndSuccess) {
   EXPECT_EQ(inMissingDirectory.exitCode, 0);
 }
 
-TEST_F(ConvertersTest, StopsAtAnOutputThatCannotBeOpened) {
-  dir_.Write("A.TXT", "a\r\n");
-  dir_.Write("B.TXT", "b\r\n");
-  dir_.Write("C.TXT", "c\r\n");
-  fs::create_directories(dir_ / "B.SCR");  // a directory cannot be created as a file
-  ToolRun run = RunTool("txt2scr", {"*"}, dir_.path());
-  EXPECT_EQ(run.output, "A.TXT ==> A.SCR\r\nB.TXT ==> B.SCR\r\nUnable to open B.SCR\r\n");
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(dir_.Read("A.SCR"), "a\r\n");
-  EXPECT_FALSE(dir_.Exists("C.SCR"));
+TEST_F(ConvertersTest, StopsAtOnceAtAnOutputNameHeldByNoOrdinaryFile) {
+  struct Case {
+    const char* kind;
+    void (*make)(const std::string& path);
+  };
+  for (const Case& c : {
+           Case{"directory", [](const std::string& path) { fs::create_directories(path); }},
+           Case{"FIFO", [](const std::string& path) { mkfifo(path.c_str(), 0600); }},  // an open would wait for a reader
+           Case{"device", [](const std::string& path) { fs::create_symlink("/dev/full", path); }},
+       }) {
+    TempDirectory dir;
+    dir.Write("A.TXT", "a\r\n");
+    dir.Write("B.TXT", "b\r\n");
+    dir.Write("C.TXT", "c\r\n");
+    c.make(dir / "B.SCR");
+    ToolRun run = RunTool("txt2scr", {"*"}, dir.path());
+    EXPECT_FALSE(run.timedOut) << c.kind;
+    EXPECT_EQ(run.output, "A.TXT ==> A.SCR\r\nB.TXT ==> B.SCR\r\nUnable to open B.SCR\r\n") << c.kind;
+    EXPECT_EQ(run.exitCode, 1) << c.kind;
+    EXPECT_EQ(dir.Read("A.SCR"), "a\r\n") << c.kind;
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"A.SCR", "A.TXT", "B.SCR", "B.TXT", "C.TXT"})) << c.kind;
+  }
 }
 
-TEST_F(ConvertersTest, AFullDiskIsReportedAndStopsTheRun) {
-  dir_.Write("A.TXT", "a\r\n");
-  dir_.Write("B.TXT", "b\r\n");
-  fs::create_symlink("/dev/full", dir_ / "A.SCR");
-  ToolRun run = RunTool("txt2scr", {"*.TXT"}, dir_.path());
-  EXPECT_EQ(run.output, "A.TXT ==> A.SCR\r\nUnable to write A.SCR\r\n");
+TEST_F(ConvertersTest, AFileSizeLimitIsAWriteErrorThatKeepsTheOldOutput) {
+  dir_.Write("A.TXT", std::string(10000, 'a') + "\r\n");  // one line, cut at 255
+  std::string source;
+  for (int i = 0; i < 1000; ++i) source += "line " + std::to_string(i) + "\r\n";
+  dir_.Write("B.TXT", source);
+  dir_.Write("B.SCR", "old B\r\n");
+  dir_.Write("C.TXT", "c\r\n");
+  constexpr int kFourKibibytes = 8;  // in the shell's 512-byte blocks
+  ToolRun run = RunTool("txt2scr", {"*.TXT"}, dir_.path(), kFourKibibytes);
+  EXPECT_EQ(run.output, "A.TXT ==> A.SCR\r\nB.TXT ==> B.SCR\r\nUnable to write B.SCR\r\n");
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_FALSE(dir_.Exists("B.SCR"));
-  EXPECT_TRUE(fs::exists("/dev/full"));
+  EXPECT_FALSE(run.signalled);
+  EXPECT_EQ(dir_.Read("A.SCR"), std::string(255, 'a') + "\r\n");
+  EXPECT_EQ(dir_.Read("B.SCR"), "old B\r\n");
+  EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"A.SCR", "A.TXT", "B.SCR", "B.TXT", "C.TXT"}));
+}
+
+TEST_F(ConvertersTest, ASignalDuringAConversionKeepsTheOldOutput) {
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    TempDirectory dir;
+    // A terabyte of holes: one line of NULs that no machine reads through
+    // before the signal comes, and that takes no room on the disk.
+    dir.Write("A.TXT", "");
+    fs::resize_file(dir / "A.TXT", std::uintmax_t{1} << 40);
+    dir.Write("A.SCR", "old A\r\n");
+    dir.Write("B.TXT", "b\r\n");
+    ToolProcess tool("txt2scr", {"*"}, dir.path());
+    ASSERT_TRUE(tool.WaitFor("A.TXT ==> A.SCR\r\n")) << signalNumber;
+    // The temporary output beside A.SCR shows that the conversion is under way.
+    auto converting = [&dir] {
+      std::vector<std::string> names = dir.Names();
+      return std::any_of(names.begin(), names.end(), [](const std::string& n) { return n.rfind(".A.SCR.", 0) == 0; });
+    };
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGenerousMs);
+    while (!converting() && std::chrono::steady_clock::now() < deadline) poll(nullptr, 0, 1);
+    ASSERT_TRUE(converting()) << signalNumber;
+    tool.Signal(signalNumber);
+    ToolRun run = tool.Finish();
+    EXPECT_FALSE(run.timedOut) << signalNumber;
+    EXPECT_FALSE(run.signalled) << signalNumber;
+    EXPECT_EQ(run.exitCode, 128 + signalNumber);
+    EXPECT_EQ(run.output, "A.TXT ==> A.SCR\r\n") << signalNumber;
+    EXPECT_EQ(dir.Read("A.SCR"), "old A\r\n") << signalNumber;
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"A.SCR", "A.TXT", "B.TXT"})) << signalNumber;
+  }
 }
 
 TEST_F(ConvertersTest, NeverReplacesItsInputWithItsOutput) {
@@ -191,6 +246,18 @@ TEST_F(ConvertersTest, LongHostNamesAreCutButNeverOverwriteEachOther) {
             "welcome_screen2.txt skipped: welcome_.SCR already holds an earlier file's output.\r\n");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(dir_.Read("welcome_.SCR"), "\x01\x01one\r\n");
+}
+
+TEST_F(ConvertersTest, AFoundNameIsANameNotAPath) {
+  dir_.Write("a\\b.txt", "~1~backslash\r\n");
+  dir_.Write("x:y.txt", "~2~colon\r\n");
+  dir_.Write("z.txt", "~3~plain\r\n");
+  ToolRun run = RunTool("txt2scr", {"*"}, dir_.path());
+  EXPECT_EQ(run.output, "a\\b.txt ==> a\\b.SCR\r\nx:y.txt ==> x:y.SCR\r\nz.txt ==> z.SCR\r\n");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(dir_.Read("a\\b.SCR"), "\x01\x01" "backslash\r\n");
+  EXPECT_EQ(dir_.Read("x:y.SCR"), "\x01\x02" "colon\r\n");
+  EXPECT_EQ(dir_.Read("z.SCR"), "\x01\x03" "plain\r\n");
 }
 
 TEST_F(ConvertersTest, NamesReachTheTerminalWithoutControlBytes) {

@@ -2,6 +2,7 @@
 // then passes the bytes it shows straight through, colour codes applied (and
 // so gone), so the file's text and the messages can be read back exactly.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -54,6 +55,7 @@ TEST_F(ScrviewTest, BuildsTheNameByTheDosRules) {
 
 TEST_F(ScrviewTest, AFileThatCannotBeOpenedIsReportedWithTheBuiltName) {
   fs::create_directories(dir_ / "ADIR.SCR");
+  ASSERT_EQ(mkfifo((dir_ / "APIPE.SCR").c_str(), 0600), 0);  // an open that waited would hang
   struct Case {
     std::string argument;
     std::string output;
@@ -62,7 +64,8 @@ TEST_F(ScrviewTest, AFileThatCannotBeOpenedIsReportedWithTheBuiltName) {
                         Case{"VERYLONGNAME", "Unable to open VERYLONG.SCR.\r\n"},
                         Case{"DEMO.", "Unable to open DEMO..\r\n"},
                         Case{"MISSING\\X.SCR", "Unable to open MISSING\\X.SCR.\r\n"},
-                        Case{"ADIR", "Unable to open ADIR.SCR.\r\n"}}) {
+                        Case{"ADIR", "Unable to open ADIR.SCR.\r\n"},
+                        Case{"APIPE", "Unable to open APIPE.SCR.\r\n"}}) {
     ToolRun run = View({c.argument});
     EXPECT_EQ(run.output, c.output) << c.argument;
     EXPECT_EQ(run.exitCode, 0) << c.argument;

@@ -155,17 +155,40 @@ TEST_F(FindFilesTest, SearchesTheCurrentDirectoryForAnEmptyOne) {
   EXPECT_EQ(found, (Names{"A.TXT", "b.txt"}));
 }
 
-TEST_F(DosFilesTest, SameFileSeesThroughCaseLinksAndDotSteps) {
+TEST_F(DosFilesTest, HostPathInDirectoryTakesTheNameAsItStands) {
+  Touch("Screens/a\\b.txt");
+  Touch("Screens/c:d.txt");
+  Touch("Screens/Intro.scr");
+  std::string dir = DosRoot() + "\\SCREENS\\";
+  EXPECT_EQ(HostPathInDirectory(dir, "a\\b.txt"), root_ + "/Screens/a\\b.txt");
+  EXPECT_EQ(HostPathInDirectory(dir, "c:d.txt"), root_ + "/Screens/c:d.txt");
+  EXPECT_EQ(HostPathInDirectory(dir, "A\\B.TXT"), root_ + "/Screens/a\\b.txt");
+  EXPECT_EQ(HostPathInDirectory(dir, "INTRO.SCR"), root_ + "/Screens/Intro.scr");
+  EXPECT_EQ(HostPathInDirectory(dir, "x\\NEW.SCR"), root_ + "/Screens/x\\NEW.SCR");
+  EXPECT_EQ(HostPathInDirectory(DosRoot() + "\\NOPE\\", "Intro.scr"), root_ + "/NOPE/Intro.scr");
+}
+
+TEST_F(DosFilesTest, HostPathInDirectoryOfTheCurrentDirectoryIsTheName) {
+  Touch("a\\b.txt");
+  fs::path before = fs::current_path();
+  fs::current_path(root_);
+  std::string found = HostPathInDirectory("", "A\\B.TXT");
+  fs::current_path(before);
+  EXPECT_EQ(found, "a\\b.txt");
+}
+
+TEST_F(DosFilesTest, SameFileSeesThroughLinksAndDotSteps) {
   Touch("Screens/Intro.scr");
   Touch("Screens/Other.scr");
   fs::create_hard_link(fs::path(root_) / "Screens/Intro.scr", fs::path(root_) / "hard.scr");
-  std::string dir = DosRoot() + "\\SCREENS\\";
-  EXPECT_TRUE(SameFile(dir + "INTRO.SCR", dir + "intro.scr"));
-  EXPECT_TRUE(SameFile(dir + "INTRO.SCR", DosRoot() + "\\SCREENS\\.\\Intro.scr"));
-  EXPECT_TRUE(SameFile(dir + "INTRO.SCR", DosRoot() + "\\HARD.SCR"));
-  EXPECT_FALSE(SameFile(dir + "INTRO.SCR", dir + "OTHER.SCR"));
-  EXPECT_FALSE(SameFile(dir + "INTRO.SCR", dir + "INTRO.TXT"));
-  EXPECT_TRUE(SameFile(dir + "NEW.SCR", dir + "NEW.SCR"));
+  fs::create_symlink(fs::path(root_) / "Screens/Intro.scr", fs::path(root_) / "soft.scr");
+  std::string intro = root_ + "/Screens/Intro.scr";
+  EXPECT_TRUE(SameFile(intro, root_ + "/Screens/./Intro.scr"));
+  EXPECT_TRUE(SameFile(intro, root_ + "/hard.scr"));
+  EXPECT_TRUE(SameFile(intro, root_ + "/soft.scr"));
+  EXPECT_FALSE(SameFile(intro, root_ + "/Screens/Other.scr"));
+  EXPECT_FALSE(SameFile(intro, root_ + "/Screens/Intro.txt"));
+  EXPECT_TRUE(SameFile(root_ + "/Screens/NEW.SCR", root_ + "/Screens/NEW.SCR"));
 }
 
 }  // namespace
