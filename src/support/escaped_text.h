@@ -1,0 +1,21 @@
+// escaped_text.h - bytes written as plain, printable ASCII and read back.
+//
+// For text from outside (a record's name, a dialled number, what a caller
+// typed) that is shown on the sysop's terminal: printable ASCII stays as it
+// is, a backslash is doubled, and every other byte is written \xNN (two
+// upper-case hex digits), so nothing acts on the terminal and nothing is
+// lost. UnescapeText is the reverse and accepts what EscapeText writes, with
+// the hex digits in either case. Pure.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace torvik {
+
+std::string EscapeText(std::string_view bytes);
+// Nothing when a backslash starts anything but \\ or \xNN.
+std::optional<std::string> UnescapeText(std::string_view text);
+
+}  // namespace torvik
