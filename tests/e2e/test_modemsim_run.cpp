@@ -1,0 +1,245 @@
+// The built modemsim, reached through the verifier's own RFC 2217 client:
+// carrier and DTR, dials answered as the scenario says, the server manners,
+// junk and second clients, a person on the caller's port, and its ends.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+
+#include "modemsim_process.h"
+#include "platform/fossil.h"
+#include "platform/rfc2217_line.h"
+#include "test_tools_run.h"
+
+namespace torvik::e2e {
+namespace {
+
+// The board's end: the verifier's Rfc2217Line, asked as a waiting program
+// asks it (sleeping on the line between asks).
+class BoardLine {
+ public:
+  explicit BoardLine(int port) {
+    std::string error;
+    line_ = Rfc2217Line::Connect({"127.0.0.1", std::to_string(port)}, kModemsimGenerousMs, error);
+  }
+  bool Connected() const { return line_ != nullptr; }
+  Rfc2217Line& line() { return *line_; }
+
+  bool StatusBecomes(const std::function<bool(std::uint16_t)>& wanted) {
+    const auto deadline = DeadlineIn(kModemsimGenerousMs);
+    while (MillisecondsLeft(deadline) > 0) {
+      const std::uint16_t status = line_->Status();
+      if ((status & kStatusDataReady) != 0) {
+        if (std::optional<std::uint8_t> byte = line_->Read()) received_.push_back(static_cast<char>(*byte));
+        continue;
+      }
+      if (wanted(status)) return true;
+      Sleep();
+    }
+    return false;
+  }
+  bool Carrier() {
+    return StatusBecomes([](std::uint16_t s) { return (s & kStatusCarrier) != 0; });
+  }
+  bool NoCarrier() {
+    return StatusBecomes([](std::uint16_t s) { return (s & kStatusCarrier) == 0; });
+  }
+  bool Answered(std::uint8_t command) {
+    return StatusBecomes([&](std::uint16_t) { return line_->AnswersTo(command) > 0; });
+  }
+  // Waits until the text has arrived after what earlier waits found.
+  bool WaitFor(std::string_view text) {
+    const bool found =
+        StatusBecomes([&](std::uint16_t) { return received_.find(text, searched_) != std::string::npos; });
+    if (found) searched_ = received_.find(text, searched_) + text.size();
+    return found;
+  }
+  void Send(std::string_view text) {
+    for (char c : text) line_->Write(static_cast<std::uint8_t>(c));
+    line_->FlushOutput();
+  }
+  const std::string& Received() const { return received_; }
+
+ private:
+  void Sleep() {
+    std::vector<pollfd> fds;
+    line_->AddPollDescriptors(fds);
+    ::poll(fds.data(), fds.size(), 20);
+  }
+
+  std::unique_ptr<Rfc2217Line> line_;
+  std::string received_;
+  std::size_t searched_ = 0;
+};
+
+TEST(ModemsimRun, TheCallerIsOnLineUntilDtrDropsAndADialAtTheSetRateBringsItBack) {
+  ModemsimProcess modemsim({"--port", "0", "--caller", "none", "--dial", "connect after 0.5"});
+  BoardLine board(modemsim.ModemPort());
+  ASSERT_TRUE(board.Connected()) << modemsim.Output();
+  ASSERT_TRUE(board.Answered(rfc2217::kNotifyModemstate));
+  EXPECT_TRUE(board.Carrier());
+  ASSERT_TRUE(board.line().SetRate(2400));
+  EXPECT_TRUE(board.Answered(rfc2217::kSetBaudrate));
+  board.line().SetDtr(false);
+  EXPECT_TRUE(board.NoCarrier());
+  board.line().SetDtr(true);
+  board.Send("ATDT1-613-555-1234\r");
+  EXPECT_TRUE(board.WaitFor("ATDT1-613-555-1234\r\r\nCONNECT 2400\r\n")) << board.Received();
+  EXPECT_TRUE(board.Carrier());
+  EXPECT_TRUE(modemsim.WaitFor("modem: dial 1: CONNECT 2400")) << modemsim.Output();
+}
+
+TEST(ModemsimRun, EachDialIsAnsweredAsTheScenarioFileSays) {
+  tools_e2e::TempDirectory directory;
+  directory.Write("dials.scn",
+                  "# the board dials out three times\n"
+                  "caller none\n"
+                  "start  idle\n"
+                  "dial   busy after 0.2\n"
+                  "dial   no-dialtone after 0.2\n"
+                  "dial   connect 14400/ARQ after 0.4 first ring,echo\n");
+  ModemsimProcess modemsim({directory / "dials.scn"});
+  BoardLine board(modemsim.ModemPort());
+  ASSERT_TRUE(board.Connected()) << modemsim.Output();
+  EXPECT_TRUE(board.NoCarrier());
+  board.Send("ATDT5551234\r");
+  EXPECT_TRUE(board.WaitFor("\r\nBUSY\r\n")) << board.Received();
+  board.Send("ATDT5551234\r");
+  EXPECT_TRUE(board.WaitFor("\r\nNO DIALTONE\r\n")) << board.Received();
+  EXPECT_FALSE(board.line().Status() & kStatusCarrier);
+  board.Send("ATDT5551234\r");
+  EXPECT_TRUE(board.WaitFor("\r\nRING\r\n\r\nATDT5551234\r\n\r\nCONNECT 14400/ARQ\r\n")) << board.Received();
+  EXPECT_TRUE(board.Carrier());
+}
+
+TEST(ModemsimRun, ServerMannersAnswerAndNotifyAsTheirServersDo) {
+  struct Case {
+    const char* manner;
+    bool controlAnswered;
+    bool carrierSeenLost;
+  };
+  const Case cases[] = {{"full", true, true}, {"terse", false, true}, {"mute", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.manner);
+    ModemsimProcess modemsim({"--caller", "none", "--server", c.manner});
+    BoardLine board(modemsim.ModemPort());
+    ASSERT_TRUE(board.Connected()) << modemsim.Output();
+    board.line().SetDtr(false);
+    board.line().SetDtr(true);
+    // The modem hung up and takes commands: everything before was seen.
+    board.Send("AT\r");
+    ASSERT_TRUE(board.WaitFor("AT\r\r\nOK\r\n")) << board.Received();
+    EXPECT_EQ(board.line().AnswersTo(rfc2217::kSetControl) > 0, c.controlAnswered);
+    EXPECT_EQ((board.line().Status() & kStatusCarrier) == 0, c.carrierSeenLost);
+  }
+}
+
+// The characters after AT that a Hayes modem keeps of a command line.
+constexpr std::size_t kCommandRoom = 40;
+
+TEST(ModemsimRun, JunkASecondClientAndADroppedOneGetWhatAServerWouldAnswer) {
+  ModemsimProcess modemsim({"--caller", "none", "--start", "idle"});
+  const int port = modemsim.ModemPort();
+  RawClient first(port);
+  ASSERT_TRUE(first.Connected()) << modemsim.Output();
+  std::string junk;
+  for (int b = 0; b < 256; ++b) junk.push_back(static_cast<char>(b));
+  junk += "\xf1";                                                   // makes the last byte IAC NOP
+  junk += "\xff\xfd\x63";                                           // DO an unknown option
+  junk += "\xff\xfa\x2c\x01" + std::string(1000, 'x') + "\xff\xf0";  // an overlong subnegotiation
+  junk += "\xff\xfa\x2c\x05\x09\xff\xfd\x64";                      // one cut short by a DO
+  first.Send(junk);
+  first.Send("\rAT" + std::string(kCommandRoom + 1, 'E') + "\rAT\r");
+  EXPECT_TRUE(first.WaitFor("\xff\xfc\x63\xff\xfc\x64")) << "the unknown options are refused";
+  EXPECT_TRUE(first.WaitFor("\r\nERROR\r\n")) << "the overlong command line";
+  EXPECT_TRUE(first.WaitFor("AT\r\r\nOK\r\n"));
+
+  RawClient second(port);
+  ASSERT_TRUE(second.Connected());
+  EXPECT_TRUE(second.WaitClosed());
+  EXPECT_EQ(second.Received(), "Port already in use\r\n");
+  first.Send("AT\r");
+  EXPECT_TRUE(first.WaitFor("AT\r\r\nOK\r\n")) << "the first client keeps the port";
+
+  first.Close();
+  ASSERT_TRUE(modemsim.WaitFor("the client has left the modem port")) << modemsim.Output();
+  BoardLine next(port);
+  ASSERT_TRUE(next.Connected());
+  next.Send("AT\r");
+  EXPECT_TRUE(next.WaitFor("OK\r\n")) << next.Received();
+}
+
+TEST(ModemsimRun, APersonOnTheCallersPortSeesTheBoardAndIsCalledBack) {
+  ModemsimProcess modemsim({"--caller", "person", "--dial", "connect 2400 after 0.3"});
+  BoardLine board(modemsim.ModemPort());
+  ASSERT_TRUE(board.Connected()) << modemsim.Output();
+  EXPECT_TRUE(board.NoCarrier()) << "nobody has called yet";
+  RawClient person(modemsim.CallerPort());
+  ASSERT_TRUE(person.Connected());
+  // WILL BINARY, DO BINARY, WILL ECHO, WILL SGA, DO SGA: character mode.
+  EXPECT_TRUE(person.WaitFor("\xff\xfb\x00\xff\xfd\x00\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03"));
+  EXPECT_TRUE(person.WaitFor("\r\nCONNECT 38400\r\n"));
+  EXPECT_TRUE(board.Carrier());
+  board.Send("\x1b[1;33mTORVIK\r\n");
+  EXPECT_TRUE(person.WaitFor("\x1b[1;33mTORVIK\r\n"));
+  person.Send("555-1234\r\n");
+  EXPECT_TRUE(board.WaitFor("555-1234\r")) << board.Received();
+  board.line().SetDtr(false);
+  EXPECT_TRUE(person.WaitFor("\r\nNO CARRIER\r\n"));
+  board.line().SetDtr(true);
+  board.Send("ATDT5551234\r");
+  EXPECT_TRUE(person.WaitFor("\r\nRING\r\n"));
+  EXPECT_TRUE(person.WaitFor("\r\nCONNECT 2400\r\n"));
+  EXPECT_TRUE(board.WaitFor("CONNECT 2400\r\n")) << board.Received();
+  RawClient another(modemsim.CallerPort());
+  EXPECT_TRUE(another.WaitClosed());
+  EXPECT_EQ(another.Received(), "Port already in use\r\n");
+  person.Close();
+  EXPECT_TRUE(board.NoCarrier());
+  EXPECT_TRUE(board.WaitFor("\r\nNO CARRIER\r\n"));
+}
+
+TEST(ModemsimRun, ASignalOrTheEndOfTheOnlySessionEndsTheRun) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    ModemsimProcess modemsim({"--caller", "none"});
+    BoardLine board(modemsim.ModemPort());
+    ASSERT_TRUE(board.Connected());
+    ASSERT_TRUE(modemsim.WaitFor("a client is on the modem port"));
+    modemsim.Signal(signal);
+    EXPECT_EQ(modemsim.WaitExit(), 0);
+    EXPECT_NE(modemsim.Output().find(signal == SIGTERM ? "ended by signal SIGTERM" : "ended by signal SIGINT"),
+              std::string::npos);
+    EXPECT_TRUE(board.NoCarrier()) << "the connection closed reads as carrier lost";
+  }
+  ModemsimProcess once({"--once", "--caller", "none"});
+  {
+    BoardLine board(once.ModemPort());
+    ASSERT_TRUE(board.Connected());
+    ASSERT_TRUE(once.WaitFor("a client is on the modem port"));
+  }
+  EXPECT_EQ(once.WaitExit(), 0) << once.Output();
+}
+
+TEST(ModemsimRun, ABadScenarioIsRefusedWithItsLine) {
+  tools_e2e::TempDirectory directory;
+  directory.Write("bad.scn", "caller script\ndial ringing\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {{{directory / "bad.scn"}, "bad.scn, line 2: unknown dial result 'ringing'"},
+                        {{directory / "missing.scn"}, "cannot open"},
+                        {{"--caller", "robot"}, "--unknown caller 'robot'"},
+                        {{"--port", "http"}, "--port wants a port number"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ModemsimProcess modemsim(c.args);
+    EXPECT_EQ(modemsim.WaitExit(), 1);
+    EXPECT_NE(modemsim.Output().find(c.message), std::string::npos) << modemsim.Output();
+  }
+}
+
+}  // namespace
+}  // namespace torvik::e2e
