@@ -1,6 +1,10 @@
 // Scenario files: each setting, and the lines refused with their line number.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "tools/modem_scenario.h"
 
 namespace torvik::modemsim {
@@ -97,6 +101,21 @@ TEST(ModemScenario, LinesItCannotTakeAreNamed) {
     EXPECT_FALSE(ParseScenario(c.text, scenario, error));
     EXPECT_EQ(error.substr(0, std::string_view(c.error).size()), c.error) << error;
   }
+}
+
+TEST(ModemScenario, TheShippedExamplesAreScenarios) {
+  int examples = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(TORVIK_SOURCE_DIR) + "/examples/modemsim")) {
+    if (entry.path().extension() != ".scn") continue;
+    SCOPED_TRACE(entry.path().string());
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ModemScenario scenario;
+    std::string error;
+    EXPECT_TRUE(ParseScenario(text, scenario, error)) << error;
+    ++examples;
+  }
+  EXPECT_GT(examples, 0);
 }
 
 }  // namespace

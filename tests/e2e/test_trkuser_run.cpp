@@ -1,0 +1,118 @@
+// The record tool run as a sysop runs it: a record made, shown and made again
+// from what was shown; a user file of several records; the changes between
+// two records; options it refuses.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "test_tools_run.h"
+
+namespace torvik::tools_e2e {
+namespace {
+
+constexpr std::size_t kRecordSize = 460;
+
+// "  field  value" lines of one record, by field.
+std::map<std::string, std::string> ShownFields(const std::string& output) {
+  std::map<std::string, std::string> fields;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("  ", 0) != 0) continue;
+    const std::size_t nameEnd = line.find(' ', 2);
+    const std::size_t valueAt = line.find_first_not_of(' ', nameEnd);
+    fields[line.substr(2, nameEnd - 2)] = valueAt == std::string::npos ? "" : line.substr(valueAt);
+  }
+  return fields;
+}
+
+TEST(TrkuserRun, ARecordIsMadeShownAndMadeAgainFromWhatWasShown) {
+  TempDirectory directory;
+  const ToolRun made = RunTool("trkuser",
+                               {"--make", "LASTUSER.BBS", "--name", "J\\x94rg \\x1B[2JCaller", "--phone", "613-555-1234",
+                                "--minutes", "45", "--emulation", "avatar", "--verified-phone", "1-613-555-1234",
+                                "--priv", "10", "--xp-priv", "30", "--xp-date", "12/31/96", "--xp-mins", "60",
+                                "--xp-flag", "3"},
+                               directory.path());
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  const std::string record = directory.Read("LASTUSER.BBS");
+  ASSERT_EQ(record.size(), kRecordSize);
+  EXPECT_EQ(record.substr(0, 16), std::string("J\x94rg \x1b[2JCaller\0", 16));
+  EXPECT_EQ(record.substr(404, 2), std::string("\x0a\x00", 2));
+  EXPECT_EQ(record[133], 2);
+  EXPECT_EQ(record.substr(200, 200), std::string(200, '\0')) << "bytes no option names are zero";
+
+  const ToolRun shown = RunTool("trkuser", {"LASTUSER.BBS"}, directory.path());
+  ASSERT_EQ(shown.exitCode, 0);
+  EXPECT_EQ(shown.output.find('\x1b'), std::string::npos) << "no byte of a record reaches the terminal as a control";
+  const std::map<std::string, std::string> fields = ShownFields(shown.output);
+  const std::map<std::string, std::string> expected = {
+      {"name", "J\\x94rg \\x1B[2JCaller"}, {"phone", "613-555-1234"}, {"minutes", "45"},
+      {"emulation", "2 (AVATAR)"},         {"verified-phone", "1-613-555-1234"},
+      {"priv", "10"},                      {"xp-priv", "30"},         {"xp-date", "12/31/1996"},
+      {"xp-mins", "60"},                   {"xp-flag", "3"}};
+  EXPECT_EQ(fields, expected) << shown.output;
+
+  std::vector<std::string> again = {"--make", "AGAIN.BBS"};
+  for (const auto& [name, value] : fields) {
+    again.push_back("--" + name);
+    again.push_back(name == "emulation" ? value.substr(0, value.find(' ')) : value);
+  }
+  ASSERT_EQ(RunTool("trkuser", again, directory.path()).exitCode, 0);
+  EXPECT_EQ(directory.Read("AGAIN.BBS"), record);
+}
+
+TEST(TrkuserRun, AUserFileShowsEveryRecordAndAPartOfOneIsReported) {
+  TempDirectory directory;
+  ASSERT_EQ(RunTool("trkuser", {"--add", "USER.BBS", "--name", "Sysop", "--priv", "100"}, directory.path()).exitCode, 0);
+  ASSERT_EQ(RunTool("trkuser", {"--add", "USER.BBS", "--name", "Pat Caller"}, directory.path()).exitCode, 0);
+  EXPECT_EQ(directory.Read("USER.BBS").size(), 2 * kRecordSize);
+  ToolRun shown = RunTool("trkuser", {"USER.BBS"}, directory.path());
+  EXPECT_EQ(shown.exitCode, 0);
+  EXPECT_NE(shown.output.find("USER.BBS: record 1\n  name            Sysop\n"), std::string::npos) << shown.output;
+  EXPECT_NE(shown.output.find("USER.BBS: record 2\n  name            Pat Caller\n"), std::string::npos);
+
+  directory.Write("USER.BBS", directory.Read("USER.BBS") + "torn");
+  shown = RunTool("trkuser", {"USER.BBS"}, directory.path());
+  EXPECT_EQ(shown.exitCode, 1);
+  EXPECT_NE(shown.output.find("USER.BBS: 4 bytes after the last whole record"), std::string::npos) << shown.output;
+  EXPECT_EQ(RunTool("trkuser", {"--add", "USER.BBS", "--name", "Late"}, directory.path()).exitCode, 1);
+  EXPECT_EQ(directory.Read("USER.BBS").size(), 2 * kRecordSize + 4) << "nothing is added after a torn record";
+}
+
+TEST(TrkuserRun, ChangesNameTheFieldsThatDifferAndCountTheOtherBytes) {
+  TempDirectory directory;
+  RunTool("trkuser", {"--make", "BEFORE.BBS", "--name", "Pat", "--priv", "10", "--minutes", "30"}, directory.path());
+  RunTool("trkuser", {"--make", "AFTER.BBS", "--name", "Pat", "--priv", "30", "--verified-phone", "1-613-555-1234"},
+          directory.path());
+  std::string after = directory.Read("AFTER.BBS");
+  after[300] = 'x';
+  directory.Write("AFTER.BBS", after);
+  ToolRun changes = RunTool("trkuser", {"--changes", "BEFORE.BBS", "AFTER.BBS"}, directory.path());
+  EXPECT_EQ(changes.exitCode, 0);
+  EXPECT_EQ(changes.output,
+            "  minutes         30 -> 0\n"
+            "  verified-phone   -> 1-613-555-1234\n"
+            "  priv            10 -> 30\n"
+            "  1 other bytes differ\n");
+  changes = RunTool("trkuser", {"--changes", "BEFORE.BBS", "BEFORE.BBS"}, directory.path());
+  EXPECT_EQ(changes.output, "  no field changed\n");
+}
+
+TEST(TrkuserRun, OptionsItCannotTakeEndWithExitCodeOne) {
+  TempDirectory directory;
+  const std::vector<std::string> cases[] = {{},
+                                            {"--make", "X.BBS", "--colour", "blue"},
+                                            {"--make", "X.BBS", "--priv"},
+                                            {"--make", "X.BBS", "--priv", "lots"},
+                                            {"--changes", "X.BBS"},
+                                            {"MISSING.BBS"}};
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(args.empty() ? "no arguments" : args.back());
+    EXPECT_EQ(RunTool("trkuser", args, directory.path()).exitCode, 1);
+  }
+  EXPECT_FALSE(directory.Exists("X.BBS"));
+}
+
+}  // namespace
+}  // namespace torvik::tools_e2e
