@@ -8,7 +8,6 @@
 namespace torvik {
 namespace {
 
-constexpr int kPastLastColumn = kScreenColumns + 1;
 constexpr char kTerminalBell = '\a';
 constexpr char kTerminalBackspace = '\b';
 constexpr char kTerminalReturn = '\r';

@@ -1,0 +1,52 @@
+// line_lists.h - the two line rules of the text files, as plain models that
+// the fuzz targets hold the readers to.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torvik::fuzz {
+
+inline constexpr std::size_t kLineCut = 255;
+inline constexpr char kCr = '\r';
+inline constexpr char kLf = '\n';
+inline constexpr char kCtrlZ = '\x1A';
+
+inline std::string_view BeforeCtrlZ(std::string_view text) { return text.substr(0, text.find(kCtrlZ)); }
+
+// The converters' rule: a line ends at CR, a LF right after that CR belongs
+// to the line end, any other LF is a byte of the line.
+inline std::vector<std::string> ModelToolLines(std::string_view text) {
+  text = BeforeCtrlZ(text);
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t cr = text.find(kCr, at);
+    std::string_view line = text.substr(at, cr == std::string_view::npos ? std::string_view::npos : cr - at);
+    lines.emplace_back(line.substr(0, kLineCut));
+    if (cr == std::string_view::npos) break;
+    at = cr + 1;
+    if (at < text.size() && text[at] == kLf) ++at;
+  }
+  return lines;
+}
+
+// The verifier's rule for the sysop's files: CR LF, a lone CR or a lone LF
+// ends a line.
+inline std::vector<std::string> ModelSysopLines(std::string_view text) {
+  text = BeforeCtrlZ(text);
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", at);
+    std::string_view line = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+    lines.emplace_back(line.substr(0, kLineCut));
+    if (end == std::string_view::npos) break;
+    at = end + 1;
+    if (text[end] == kCr && at < text.size() && text[at] == kLf) ++at;
+  }
+  return lines;
+}
+
+}  // namespace torvik::fuzz
