@@ -124,13 +124,13 @@ NameAndExtension SplitAtFirstDot(std::string_view text) noexcept {
   return {text.substr(0, dot), text.substr(dot + 1)};
 }
 
-bool MatchesPattern(std::string_view pattern, std::string_view fileName) noexcept {
+}  // namespace
+
+bool MatchesDosPattern(std::string_view pattern, std::string_view fileName) noexcept {
   NameAndExtension want = SplitAtFirstDot(pattern);
   NameAndExtension have = SplitAtFirstDot(fileName);
   return MatchPart(want.name, have.name) && MatchPart(want.extension, have.extension);
 }
-
-}  // namespace
 
 std::string HostPath(std::string_view dosName) {
   std::string path;
@@ -174,7 +174,7 @@ std::vector<std::string> FindFiles(std::string_view dosDirectory, std::string_vi
   while (dirent* entry = readdir(dir.get())) {
     std::string_view name(entry->d_name);
     if (name.empty() || name.front() == kHiddenMark) continue;
-    if (!MatchesPattern(pattern, name)) continue;
+    if (!MatchesDosPattern(pattern, name)) continue;
     struct stat info;
     // stat, not lstat: a link to an ordinary file is found like the file.
     if (fstatat(dirFd, entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;

@@ -35,6 +35,8 @@ std::string HostPathInDirectory(std::string_view dosDirectory, std::string_view 
 // AB and ABC). A pattern without a dot matches names without an extension;
 // "*.*" matches every name. A directory that cannot be read gives no names.
 std::vector<std::string> FindFiles(std::string_view dosDirectory, std::string_view pattern);
+// The match that FindFiles applies to each name.
+bool MatchesDosPattern(std::string_view pattern, std::string_view fileName) noexcept;
 
 // True when two host paths lead to one file: the same path, or, when both
 // exist, the same device and inode (a hard or symbolic link, a "." step).

@@ -1,0 +1,140 @@
+// The VT mirror of the console under any operations, in each of its three
+// styles: its model stays the same as a screen model given the same
+// operations; plain output is exactly the bytes put; terminal output holds no
+// control but the sequences the mirror makes, each well formed and within the
+// 80x25 screen, and on a UTF-8 terminal it is well-formed UTF-8 without C1
+// controls.
+//
+// Input: the style, then the operations (console_ops.h).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console_ops.h"
+#include "fuzz_support.h"
+#include "platform/screen_model.h"
+#include "platform/vt_screen.h"
+
+namespace {
+
+using torvik::VtStyle;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// ESC [ params final, or ESC D (index). Returns the length, or 0 when malformed.
+std::size_t CheckSequence(std::string_view out, std::size_t at) {
+  FUZZ_CHECK(at + 1 < out.size());
+  if (out[at + 1] == 'D') return 2;
+  FUZZ_CHECK(out[at + 1] == '[');
+  std::size_t end = at + 2;
+  while (end < out.size() && (IsDigit(out[end]) || out[end] == ';' || out[end] == '?')) ++end;
+  FUZZ_CHECK(end < out.size());
+  const char final = out[end];
+  std::string_view params = out.substr(at + 2, end - at - 2);
+  std::vector<int> numbers;
+  for (std::size_t p = 0; p <= params.size();) {
+    std::size_t semi = params.find(';', p);
+    std::string_view one = params.substr(p, semi == std::string_view::npos ? std::string_view::npos : semi - p);
+    int n = 0;
+    for (char c : one) n = IsDigit(c) ? n * 10 + (c - '0') : n;
+    numbers.push_back(n);
+    if (semi == std::string_view::npos) break;
+    p = semi + 1;
+  }
+  switch (final) {
+    case 'H':  // CUP within the screen, or home
+      if (!params.empty()) {
+        FUZZ_CHECK(numbers.size() == 2);
+        FUZZ_CHECK(1 <= numbers[0] && numbers[0] <= torvik::kScreenRows);
+        FUZZ_CHECK(1 <= numbers[1] && numbers[1] <= torvik::kScreenColumns);
+      }
+      break;
+    case 'r':  // scroll region within the screen, or reset
+      if (!params.empty()) {
+        FUZZ_CHECK(numbers.size() == 2);
+        FUZZ_CHECK(1 <= numbers[0] && numbers[0] < numbers[1] && numbers[1] <= torvik::kScreenRows);
+      }
+      break;
+    case 'A': case 'C': case 'D': case 'X':  // a count of 0 would mean 1 to a terminal
+      FUZZ_CHECK(numbers.size() == 1 && 1 <= numbers[0] && numbers[0] <= torvik::kScreenColumns);
+      break;
+    case 'm': case 'J': case 'h': case 'l':
+      break;
+    default:
+      FUZZ_CHECK(!"a sequence the mirror never makes");
+  }
+  return end - at + 1;
+}
+
+void CheckTerminalOutput(std::string_view out, bool utf8) {
+  for (std::size_t at = 0; at < out.size();) {
+    const auto byte = static_cast<unsigned char>(out[at]);
+    if (byte == 0x1B) {
+      at += CheckSequence(out, at);
+      continue;
+    }
+    if (byte < 0x20 || byte == 0x7F) {
+      FUZZ_CHECK(byte == '\r' || byte == '\n' || byte == '\b' || byte == '\a');
+      ++at;
+      continue;
+    }
+    if (byte < 0x80) {
+      ++at;
+      continue;
+    }
+    if (!utf8) {
+      FUZZ_CHECK(byte > 0x9F);  // 8-bit C1 controls
+      ++at;
+      continue;
+    }
+    // Well-formed UTF-8 of one to three bytes, nothing overlong, no C1 controls.
+    const std::size_t length = byte >= 0xE0 ? 3 : 2;
+    FUZZ_CHECK(byte >= 0xC2 && byte < 0xF0 && at + length <= out.size());
+    char32_t code = byte & (length == 3 ? 0x0F : 0x1F);
+    for (std::size_t i = 1; i < length; ++i) {
+      const auto next = static_cast<unsigned char>(out[at + i]);
+      FUZZ_CHECK((next & 0xC0) == 0x80);
+      code = (code << 6) | (next & 0x3F);
+    }
+    FUZZ_CHECK(code > 0x9F && (length == 2 || code >= 0x800) && !(code >= 0xD800 && code <= 0xDFFF));
+    at += length;
+  }
+}
+
+void SameCells(const torvik::ScreenModel& a, const torvik::ScreenModel& b) {
+  for (int row = 1; row <= torvik::kScreenRows; ++row) {
+    for (int column = 1; column <= torvik::kScreenColumns; ++column) FUZZ_CHECK(a.At(column, row) == b.At(column, row));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  const VtStyle style = data[0] % 3 == 0 ? VtStyle::Plain : data[0] % 3 == 1 ? VtStyle::Utf8Terminal : VtStyle::ByteTerminal;
+  torvik::VtScreen vt(style);
+  torvik::ScreenModel same;
+  torvik::fuzz::ConsoleOps ops(data + 1, size - 1);
+  std::string put;
+  std::string out;
+  auto record = [&](std::uint8_t byte) { put.push_back(static_cast<char>(byte)); };
+  while (ops.Next(record, vt, same)) {
+    if (ops.Special()) vt.PlaceCursor();  // what a flush before a wait does
+    const torvik::ScreenModel& model = vt.Model();
+    FUZZ_CHECK(model.Window() == same.Window());
+    FUZZ_CHECK(model.CursorColumn() == same.CursorColumn() && model.CursorRow() == same.CursorRow());
+    FUZZ_CHECK(model.Attribute() == same.Attribute());
+    if (ops.Special()) SameCells(model, same);  // all 2000 cells at every step would be slow
+    out += vt.Output();
+    vt.Output().clear();
+  }
+  SameCells(vt.Model(), same);
+  vt.Finish();
+  out += vt.Output();
+  if (style == VtStyle::Plain) {
+    FUZZ_CHECK(out == put);
+  } else {
+    CheckTerminalOutput(out, style == VtStyle::Utf8Terminal);
+  }
+  return 0;
+}
