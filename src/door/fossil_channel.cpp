@@ -87,7 +87,11 @@ void FossilChannel::SetColour(std::uint8_t a) {
 
 void FossilChannel::WriteChar(std::uint8_t ch) {
   if (Port == kNoRemotePort) return;
-  while ((FossilStatus(Port) & kSendMask) == 0 && PendingSignal() == 0) WaitForRoom();
+  while ((FossilStatus(Port) & kSendMask) == 0) {
+    WaitForRoom();
+    // A signal that no hook acted on: FossilSend gives the byte up at once.
+    if (PendingSignal() != 0) break;
+  }
   FossilSend(Port, ch);
 }
 

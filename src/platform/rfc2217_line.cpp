@@ -19,6 +19,13 @@
 namespace torvik {
 namespace {
 
+// What the kernel may hold for the server. Left to its autotuning the send
+// buffer grows to megabytes that a stalled server never takes: the line would
+// show room long after the modem fell behind, and the drain a backlog of many
+// minutes. This is seconds of the fastest serial line, and still more than a
+// long network round trip needs to keep one busy.
+constexpr int kSocketSendBuffer = 16 * 1024;
+
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
@@ -74,6 +81,7 @@ int ConnectOne(const addrinfo& ai, std::chrono::steady_clock::time_point deadlin
   }
   const int on = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketSendBuffer, sizeof kSocketSendBuffer);
   return fd;
 }
 

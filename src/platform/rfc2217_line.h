@@ -3,8 +3,10 @@
 // The line owns the socket and feeds the pure codec (rfc2217_codec.h). It
 // connects without blocking, within a bounded wait, sets TCP_NODELAY (the
 // line's own buffer gathers the large writes; a lone keystroke echo must not
-// wait for Nagle), and sends the negotiation at once, never waiting for an
-// answer: servers differ in what they acknowledge.
+// wait for Nagle) and a send buffer of a fixed, modest size (so room and the
+// drain follow the server, not megabytes of kernel buffer), and sends the
+// negotiation at once, never waiting for an answer: servers differ in what
+// they acknowledge.
 //
 // Only carrier comes from the server: the 0x80 bit of the last
 // NOTIFY-MODEMSTATE. Until a notification arrives, carrier is taken as

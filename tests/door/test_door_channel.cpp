@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <optional>
 #include <string>
 
 #include "door/door_channel.h"
 #include "door_fixture.h"
+#include "fakes/caught_signal.h"
+#include "platform/signals.h"
 
 namespace torvik {
 namespace {
@@ -230,6 +234,33 @@ TEST_F(DoorChannelTest, AHookEndsTheWaitOfALineThatNeverTakesItsOutput) {
   EXPECT_EQ(clock.Now(), 1038);  // the first wait's run comes before its first tick
   EXPECT_EQ(driver.SentText(kTestPort), "");
   EXPECT_EQ(screen.RowText(1).substr(0, 2), "s ");  // the console got its byte before the wait
+}
+
+// Ends the run once a signal has been caught, as the verifier's hooks do; the
+// signal itself arrives on the hook's third run.
+struct SignalWatchHook {
+  int runs = 0;
+  std::optional<CaughtSignal> caught;
+  void Run() {
+    ++runs;
+    if (PendingSignal() != 0) throw 1;
+    if (runs == 3) caught.emplace(SIGTERM);
+  }
+  IdleHook hook() { return MemberIdleHook<&SignalWatchHook::Run>(*this); }
+};
+
+TEST_F(DoorChannelTest, ASignalCaughtWhileOutputWaitsEndsTheRunAtTheNextByte) {
+  DoorChannel door(services);
+  ASSERT_TRUE(door.Init(kTestPort, true, 0, kEmulationPlain));
+  SignalWatchHook hook;
+  door.AddIdleHook(hook.hook());
+  driver.StallOutput(kTestPort);
+  // The first byte is given up without a sleep; the second's wait runs the hook.
+  EXPECT_THROW(door.WriteRaw("stalled"), int);
+  EXPECT_EQ(hook.runs, 4);
+  EXPECT_EQ(clock.Now(), 1001);
+  EXPECT_EQ(screen.RowText(1).substr(0, 3), "st ");
+  EXPECT_EQ(driver.SentText(kTestPort), "");
 }
 
 TEST_F(DoorChannelTest, RemoteWriteWaitsForRoomWithoutSpinning) {

@@ -10,7 +10,7 @@
 #include "platform/fossil.h"
 #include "platform/line_driver.h"
 #include "platform/rfc2217_line.h"
-#include "rfc2217_test_server.h"
+#include "fakes/rfc2217_test_server.h"
 
 namespace torvik {
 namespace {
@@ -143,6 +143,30 @@ TEST_F(Rfc2217LineTest, AServerThatHangsUpIsCarrierLost) {
   line->SetDtr(false);
   EXPECT_EQ(line->Status() & (kStatusRoom | kStatusOutputEmpty), kStatusRoom | kStatusOutputEmpty);
   EXPECT_FALSE(line->SetRate(9600));
+}
+
+TEST(Rfc2217Stall, AServerThatStopsReadingHoldsOnlyABoundedQueue) {
+  Rfc2217TestServer server(Rfc2217TestServer::kSmallWindow);
+  ASSERT_TRUE(server.Listening());
+  std::string error;
+  auto line = Rfc2217Line::Connect(server.Address(), kConnectTimeoutMs, error);
+  ASSERT_NE(line, nullptr) << error;
+  ASSERT_TRUE(server.Accept());
+  // Writes while there is room, until a wait for room brings none.
+  constexpr std::size_t kGenerousBound = 256 * 1024;  // left to the kernel's tuning: megabytes
+  std::size_t taken = 0;
+  while (taken <= kGenerousBound) {
+    if ((line->Status() & kStatusRoom) != 0) {
+      line->Write('s');
+      ++taken;
+      continue;
+    }
+    line->AwaitOutput(200);
+    if ((line->Status() & kStatusRoom) == 0) break;
+  }
+  EXPECT_LE(taken, kGenerousBound);
+  EXPECT_GE(line->QueuedOutput(), kTxBufferSize);  // the line's own buffer is full
+  EXPECT_EQ(line->Status() & kStatusOutputEmpty, 0);
 }
 
 TEST(Rfc2217Connect, NoServerIsNoLine) {

@@ -4,7 +4,9 @@
 // so the kernel picks a free port and Address() reports the one it got (the
 // kernel completes the client's connection before Accept), and the test says what it sends and reads what the client sent, waiting for bytes
 // under a generous limit. It answers nothing by itself, so it is also the
-// server that never acknowledges.
+// server that never acknowledges. Made with kSmallWindow it keeps its
+// receive window small, so a client whose bytes it does not read stalls
+// after a few kilobytes: a server that has stopped reading.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +22,10 @@ class Rfc2217TestServer {
   using Bytes = std::vector<std::uint8_t>;
   static constexpr int kGenerousMs = 5000;
 
-  Rfc2217TestServer();
+  enum class Window { kUsual, kSmall };
+  static constexpr Window kSmallWindow = Window::kSmall;
+
+  explicit Rfc2217TestServer(Window window = Window::kUsual);
   ~Rfc2217TestServer();
   Rfc2217TestServer(const Rfc2217TestServer&) = delete;
   Rfc2217TestServer& operator=(const Rfc2217TestServer&) = delete;

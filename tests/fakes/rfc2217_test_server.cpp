@@ -1,5 +1,5 @@
 // rfc2217_test_server.cpp - the loopback test server's socket work.
-#include "rfc2217_test_server.h"
+#include "fakes/rfc2217_test_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -19,9 +19,15 @@ int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
 
 }  // namespace
 
-Rfc2217TestServer::Rfc2217TestServer() {
+Rfc2217TestServer::Rfc2217TestServer(Window window) {
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener_ < 0) return;
+  if (window == Window::kSmall) {
+    // Set before listen(): the accepted connection takes it, and its window
+    // is offered that small from the handshake on.
+    const int smallest = 1;  // the kernel raises it to its own minimum
+    ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest);
+  }
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
