@@ -1,11 +1,11 @@
-// The DOS wildcard match of the file search against a table-driven model of
-// its rule: name and extension apart, each split at its first "."; "*" any
-// run, "?" one character or nothing past the part's end; letters of either case.
+// The DOS wildcard match of the file search against a plain model of its
+// rule: name and extension apart, each split at its first "."; "*" the rest
+// of the part, whatever follows it; "?" one character or nothing past the
+// part's end; letters of either case.
 //
 // Input: the pattern, a NUL, the file name.
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "fuzz_support.h"
 #include "platform/dos_files.h"
@@ -14,27 +14,20 @@ namespace {
 
 char Fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// matches[i][j]: the pattern from i on matches the text from j on.
+// DOS's search: a "*" makes the rest of the part anything, and what follows
+// it in the pattern is ignored; past the text's end only "?" matches.
 bool ModelPart(std::string_view pattern, std::string_view text) {
-  const std::size_t p = pattern.size();
-  const std::size_t t = text.size();
-  std::vector<std::vector<char>> matches(p + 1, std::vector<char>(t + 1, 0));
-  matches[p][t] = 1;
-  for (std::size_t i = p; i-- > 0;) {
-    for (std::size_t j = t + 1; j-- > 0;) {
-      const char want = pattern[i];
-      bool match;
-      if (want == '*') {
-        match = matches[i + 1][j] || (j < t && matches[i][j + 1]);
-      } else if (j == t) {
-        match = want == '?' && matches[i + 1][j];
-      } else {
-        match = (want == '?' || Fold(want) == Fold(text[j])) && matches[i + 1][j + 1];
-      }
-      matches[i][j] = match;
+  std::size_t i = 0;
+  for (; i < pattern.size(); ++i) {
+    const char want = pattern[i];
+    if (want == '*') return true;
+    if (i >= text.size()) {
+      if (want != '?') return false;
+    } else if (want != '?' && Fold(want) != Fold(text[i])) {
+      return false;
     }
   }
-  return matches[0][0];
+  return i >= text.size();
 }
 
 bool Model(std::string_view pattern, std::string_view name) {
