@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/fossil.h"
@@ -12,9 +13,6 @@ namespace torvik {
 namespace {
 
 constexpr std::size_t kReadBlock = 4096;
-// Unread input kept before the system (the tty's buffer, TCP's window) is
-// left to hold the rest back.
-constexpr std::size_t kRxLimit = 65536;
 
 }  // namespace
 
@@ -35,20 +33,16 @@ void BufferedLine::MarkGoneOnError(int error) {
   if (IsGoneError(error)) MarkGone();
 }
 
-void BufferedLine::AppendReceived(std::span<const std::uint8_t> bytes) {
-  rx_.insert(rx_.end(), bytes.begin(), bytes.end());
-}
+void BufferedLine::AppendReceived(std::span<const std::uint8_t> bytes) { rx_.Append(bytes); }
 
-void BufferedLine::DiscardReceived() {
-  rx_.clear();
-  rxHead_ = 0;
-}
+void BufferedLine::DiscardReceived() { rx_.Clear(); }
 
 void BufferedLine::ReadAvailable() {
-  while (!gone_ && rx_.size() - rxHead_ < kRxLimit) {
-    if (rxHead_ == rx_.size()) DiscardReceived();
+  // Never more than the ring has room for: the rest waits in the system.
+  while (!gone_ && rx_.Free() > 0) {
     std::uint8_t block[kReadBlock];
-    const ssize_t got = ReadSome(block, sizeof block);
+    const std::size_t size = std::min(sizeof block, rx_.Free());
+    const ssize_t got = ReadSome(block, size);
     if (got < 0) {
       if (errno != EAGAIN && errno != EINTR) MarkGoneOnError(errno);
       return;
@@ -58,7 +52,7 @@ void BufferedLine::ReadAvailable() {
       return;
     }
     Receive(std::span(block, static_cast<std::size_t>(got)));
-    if (static_cast<std::size_t>(got) < sizeof block) return;
+    if (static_cast<std::size_t>(got) < size) return;
   }
 }
 
@@ -71,7 +65,7 @@ std::uint16_t BufferedLine::Status() {
     if (!gone_) RefreshCarrier();
   }
   std::uint16_t status = kStatusAlwaysSet;
-  if (rxHead_ < rx_.size()) status |= kStatusDataReady;
+  if (!rx_.Empty()) status |= kStatusDataReady;
   if (gone_) return status | kStatusRoom | kStatusOutputEmpty;  // no carrier; sends are dropped
   if (carrier_) status |= kStatusCarrier;
   if (tx_.HasRoom()) status |= kStatusRoom;
@@ -102,7 +96,7 @@ std::size_t BufferedLine::QueuedOutput() const { return gone_ ? 0 : tx_.Size() +
 
 std::optional<std::uint8_t> BufferedLine::Read() {
   for (;;) {
-    if (rxHead_ < rx_.size()) return rx_[rxHead_++];
+    if (!rx_.Empty()) return rx_.Take();
     if (gone_ || PendingSignal() != 0) return std::nullopt;  // a signal: the program has it to act on
     FlushOutput();
     if (gone_) return std::nullopt;

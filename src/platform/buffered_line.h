@@ -2,9 +2,9 @@
 // line's own buffers, and the waits and status built on them.
 //
 // A BufferedLine owns one non-blocking descriptor (a tty or a socket) and
-// closes it when it ends. Received bytes wait in a buffer of the line's own
-// (up to kRxLimit unread, the rest left to the system); sent bytes wait in the
-// TxBuffer and go out under its policy. Status(), Read(), FlushOutput(),
+// closes it when it ends. Received bytes wait in a ring of the line's own
+// (RxBuffer: fixed in size, its space reused, the rest left to the system);
+// sent bytes wait in the TxBuffer and go out under its policy. Status(), Read(), FlushOutput(),
 // AwaitOutput() and AddPollDescriptors() are the same for every backend and
 // only ever sleep in poll(). A line once gone stays gone: it reads as carrier
 // lost, drops what is sent to it, and offers no descriptor to sleep on.
@@ -30,6 +30,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/rx_buffer.h"
 #include "platform/serial_line.h"
 #include "platform/tx_buffer.h"
 
@@ -52,14 +53,19 @@ class BufferedLine : public SerialLine {
   void AwaitOutput(int timeoutMs) final;
   void AddPollDescriptors(std::vector<pollfd>& fds) const final;
   LineCounters Counters() const final { return tx_.Counters(); }
+  // Received bytes not read yet, and the space the receive buffer holds.
+  std::size_t Unread() const { return rx_.Size(); }
+  std::size_t ReceiveCapacity() const { return rx_.Capacity(); }
   std::size_t QueuedOutput() const final;
   bool Gone() const final { return gone_; }
 
  protected:
   explicit BufferedLine(int fd) : fd_(fd) {}
 
-  // What the descriptor holds, into the receive buffer (through Receive).
+  // What the descriptor holds, into the receive buffer (through Receive), as
+  // far as the buffer has room.
   void ReadAvailable();
+  // Fits: Receive never gives more data than the block that ReadSome read.
   void AppendReceived(std::span<const std::uint8_t> bytes);
   void DiscardReceived();
   // The line is no more: what waits to be sent is dropped, OnGone() follows.
@@ -88,8 +94,7 @@ class BufferedLine : public SerialLine {
   virtual void OnGone() {}
 
   bool gone_ = false;
-  std::vector<std::uint8_t> rx_;
-  std::size_t rxHead_ = 0;
+  RxBuffer rx_;
   std::chrono::steady_clock::time_point lastRefresh_{};
 };
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -64,6 +65,14 @@ class PtyPair {
   bool MasterHasInput() {
     pollfd fd{master_, POLLIN, 0};
     return ::poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) != 0;
+  }
+  // Up to n bytes counting on from first, as many as the pty takes now.
+  std::size_t SendSome(std::size_t n, std::uint8_t first) {
+    std::uint8_t block[4096];
+    const std::size_t size = std::min(n, sizeof block);
+    for (std::size_t i = 0; i < size; ++i) block[i] = static_cast<std::uint8_t>(first + i);
+    const ssize_t put = ::write(master_, block, size);
+    return put > 0 ? static_cast<std::size_t>(put) : 0;
   }
   // Flow control held for good: the device takes no more output.
   void StopOutput() { tcflow(observer_, TCOOFF); }
@@ -225,6 +234,32 @@ TEST_F(TermiosLineTest, OutputHeldByFlowControlIsItsBacklog) {
   EXPECT_EQ(line->Status() & kStatusOutputEmpty, 0);
   line->PurgeOutput();
   EXPECT_EQ(line->QueuedOutput(), 0u);
+}
+
+TEST_F(TermiosLineTest, AFloodReadSlowerThanItComesKeepsTheReceiveBufferBounded) {
+  // 4 MiB that the program reads half of at a time, so unread bytes always
+  // wait when more arrives; the buffer's space must stay what it was.
+  constexpr std::size_t kFlood = 4 * 1024 * 1024;
+  const std::size_t capacity = line->ReceiveCapacity();
+  std::size_t sent = 0;
+  std::size_t read = 0;
+  std::size_t largest = capacity;
+  std::uint8_t expected = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (read < kFlood && std::chrono::steady_clock::now() < deadline) {
+    if (sent < kFlood) sent += pty.SendSome(kFlood - sent, static_cast<std::uint8_t>(sent));
+    for (int ask = 0; ask < kStatusPollsBeforeFlush; ++ask) line->Status();  // polling: takes in what came
+    std::size_t take = sent < kFlood ? line->Unread() / 2 : line->Unread();
+    if (line->Unread() == 0) {
+      std::vector<pollfd> fds;
+      line->AddPollDescriptors(fds);
+      ::poll(fds.data(), fds.size(), 10);
+    }
+    for (; take > 0; --take, ++read) ASSERT_EQ(line->Read(), std::optional<std::uint8_t>(expected++));
+    largest = std::max(largest, line->ReceiveCapacity());
+  }
+  EXPECT_EQ(read, kFlood);
+  EXPECT_EQ(largest, capacity);
 }
 
 TEST(TermiosLineOpen, SaysWhyADeviceCannotBeOpened) {
