@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "door/channel.h"
 #include "platform/fossil.h"
@@ -25,6 +26,9 @@ namespace torvik {
 inline constexpr std::uint8_t kEmulationPlain = 0;
 inline constexpr std::uint8_t kEmulationAnsi = 1;
 inline constexpr std::uint8_t kEmulationAvatar = 2;
+
+// What the creator of a channel says when the driver does not answer.
+inline constexpr std::string_view kFossilNotResponding = "Fossil driver not responding!";
 
 // The FOSSIL set-line byte for a rate in bit/s: its rate code in bits 7-5 and
 // 8N1 below, or 0 when the rate has no FOSSIL rate code.

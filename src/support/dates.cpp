@@ -199,6 +199,12 @@ std::uint16_t PackDosDate(std::uint16_t month, std::uint16_t day, std::uint16_t 
   return static_cast<std::uint16_t>((year1900 - kDosYearBase) * kDosYearFactor + month * kDosMonthFactor + day);
 }
 
+Date UnpackDosDate(std::uint16_t packed) noexcept {
+  return Date{static_cast<std::uint16_t>(packed / kDosMonthFactor % (kDosYearFactor / kDosMonthFactor)),
+              static_cast<std::uint16_t>(packed % kDosMonthFactor),
+              static_cast<std::uint16_t>(packed / kDosYearFactor + kDosYearBase + kCenturyBase)};
+}
+
 // A setting's year may be written with two digits or four, or left out (then
 // it is today's four-digit year). Four-digit years count from 1900; two-digit
 // years from 80 on are 1980 to 1999 and those below 80 are 2000 to 2079, so

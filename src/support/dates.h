@@ -52,6 +52,9 @@ PString TimeToStr(std::int32_t seconds, const PString& picture) noexcept;
 Date ParseDate(const PString& text, const Date& today) noexcept;
 // ((year - 80) * 512) + month * 32 + day, 16-bit, year counted from 1900.
 std::uint16_t PackDosDate(std::uint16_t month, std::uint16_t day, std::uint16_t year1900) noexcept;
+// The fields of a packed date, the year in full (1980 to 2107); a month or a
+// day out of range stays as packed (month 0 to 15, day 0 to 31).
+Date UnpackDosDate(std::uint16_t packed) noexcept;
 // PackDosDate of ParseDate, in the low 16 bits. A four-digit year counts from
 // 1900, a two-digit year below 80 is 20xx: 12/31/96 and 12/31/1996 are the same.
 std::uint32_t DosDateFromText(const PString& text, const Date& today) noexcept;

@@ -15,7 +15,7 @@
 #include "tools/input_file.h"
 #include "tools/line_reader.h"
 #include "tools/output_file.h"
-#include "tools/printable_name.h"
+#include "support/printable_name.h"
 
 namespace torvik {
 namespace {

@@ -30,6 +30,8 @@ std::string FormatLogLine(std::int32_t julianDay, std::int32_t secondsOfDay, std
   return line;
 }
 
+std::string LogOpenMessage(std::string_view dosName) { return "Unable to open or create " + std::string(dosName); }
+
 bool ActivityLog::Open(std::string_view dosName) {
   FileDescriptor file = OpenForAppend(HostPath(dosName));
   if (!file) return false;

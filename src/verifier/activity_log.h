@@ -21,6 +21,9 @@ namespace torvik {
 // midnight; every control byte of text is written as "?".
 std::string FormatLogLine(std::int32_t julianDay, std::int32_t secondsOfDay, std::string_view text);
 
+// The sysop's line when the log can neither be opened nor created.
+std::string LogOpenMessage(std::string_view dosName);
+
 class ActivityLog {
  public:
   ActivityLog() = default;

@@ -26,7 +26,7 @@ void SettlePortAndSpeed(CommandLine& line) noexcept {
   }
 }
 
-CommandLineResult ParseCommandLine(const std::vector<std::string>& parameters) {
+CommandLineResult ReadSwitches(const std::vector<std::string>& parameters) {
   CommandLineResult result;
   CommandLine& line = result.line;
   for (const std::string& typed : parameters) {
@@ -54,7 +54,12 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& parameters) {
       return result;
     }
   }
-  SettlePortAndSpeed(line);
+  return result;
+}
+
+CommandLineResult ParseCommandLine(const std::vector<std::string>& parameters) {
+  CommandLineResult result = ReadSwitches(parameters);
+  if (!result.invalidParameter) SettlePortAndSpeed(result.line);
   return result;
 }
 

@@ -36,6 +36,9 @@ struct CommandLineResult {
 // Reads every parameter in turn; stops at the first one it does not know.
 // The result is already settled (SettlePortAndSpeed).
 CommandLineResult ParseCommandLine(const std::vector<std::string>& parameters);
+// The same, with port and speed as given (-P1 is 1, absent is 255), for a
+// program that reports on the switches rather than opening the line.
+CommandLineResult ReadSwitches(const std::vector<std::string>& parameters);
 
 // A port of 0 or 255 means no line; so does a speed of 0. A line that remains
 // is addressed by its FOSSIL number, the port given minus one.

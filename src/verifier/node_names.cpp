@@ -9,6 +9,8 @@ namespace {
 constexpr char kDot = '.';
 constexpr unsigned kNodeDigits = 2;
 constexpr std::string_view kSeparators = "\\/:";  // DOS and POSIX directories, drive letters
+constexpr std::string_view kDropFileExtension = ".BBS";
+constexpr std::string_view kLogExtension = ".LOG";
 
 // 0-based index where the last component begins.
 std::size_t ComponentStart(const PString& name) {
@@ -40,6 +42,13 @@ void AddNodeDigits(PString& name, std::uint8_t node) noexcept {
   completed.append(digits.view());
   completed.append(name.view().substr(dot));
   name = completed;
+}
+
+void CompleteNodeNames(PString& dropFile, PString& logFile, std::uint8_t node) noexcept {
+  AddDefaultExtension(dropFile, PString(kDropFileExtension));
+  AddDefaultExtension(logFile, PString(kLogExtension));
+  AddNodeDigits(dropFile, node);
+  AddNodeDigits(logFile, node);
 }
 
 }  // namespace torvik

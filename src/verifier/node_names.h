@@ -22,4 +22,8 @@ void AddDefaultExtension(PString& name, const PString& extension) noexcept;
 // Puts the node digits in; node 0 leaves the name as it is.
 void AddNodeDigits(PString& name, std::uint8_t node) noexcept;
 
+// The drop-file and log names as a run uses them: each with its default
+// extension (.BBS, .LOG), then the node's digits.
+void CompleteNodeNames(PString& dropFile, PString& logFile, std::uint8_t node) noexcept;
+
 }  // namespace torvik

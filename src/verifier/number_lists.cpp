@@ -21,30 +21,40 @@ constexpr std::string_view kStampSeparator = "; ";
 constexpr std::string_view kDatePicture = "MM/DD ";
 constexpr std::string_view kTimePicture = "HH:MM:SS";
 constexpr std::string_view kLineEnd = "\r\n";
+}  // namespace
 
-PString ContentOf(const PString& line) {
+PString ListLineContent(const PString& line) noexcept {
   Cursor pos = 1;
   return NextField(line, kComment, pos);
 }
-}  // namespace
 
-void TranslateWithLine(const PString& content, PString& number) noexcept {
+TranslationWords SplitTranslation(const PString& content) noexcept {
   PString words = content;
   ReplaceChar(words, kTab, kBlank);
   Cursor pos = 1;
-  PString pattern = NextWord(words, kBlank, pos);
-  PString replacement = NextWord(words, kBlank, pos);
+  TranslationWords split;
+  split.pattern = NextWord(words, kBlank, pos);
+  split.replacement = NextWord(words, kBlank, pos);
+  split.rest = TrimChar(RestFrom(words, pos), kBlank);
+  return split;
+}
+
+PString PrefixEntry(const PString& content) noexcept { return TrimChar(content, kBlank); }
+
+void TranslateWithLine(const PString& content, PString& number) noexcept {
+  const TranslationWords words = SplitTranslation(content);
+  const PString& pattern = words.pattern;
   if (pattern.empty()) return;
   std::string_view::size_type at = number.view().find(pattern.view());
   if (at == std::string_view::npos) return;
   PString result(number.view().substr(0, at));
-  result.append(replacement.view());
+  result.append(words.replacement.view());
   result.append(number.view().substr(at + pattern.size()));
   number = result;
 }
 
 bool EntryMatches(const PString& content, const PString& number) noexcept {
-  PString entry = TrimChar(content, kBlank);
+  PString entry = PrefixEntry(content);
   if (entry.empty()) return false;
   return number.view().starts_with(entry.view());
 }
@@ -54,7 +64,7 @@ bool ApplyTranslations(std::string_view dosPath, PString& number) {
   if (!file.Open(dosPath)) return false;
   PString line;
   while (file.ReadLine(line)) {
-    PString content = ContentOf(line);
+    PString content = ListLineContent(line);
     if (content.empty()) continue;
     TranslateWithLine(content, number);
   }
@@ -66,7 +76,7 @@ ListScan ScanPrefixList(std::string_view dosPath, const PString& number) {
   if (!file.Open(dosPath)) return ListScan::kCannotOpen;
   PString line;
   while (file.ReadLine(line)) {
-    if (EntryMatches(ContentOf(line), number)) return ListScan::kMatch;
+    if (EntryMatches(ListLineContent(line), number)) return ListScan::kMatch;
   }
   return ListScan::kNoMatch;
 }

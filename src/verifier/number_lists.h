@@ -21,6 +21,20 @@
 
 namespace torvik {
 
+// A line's content: the text before its first ";" (all of it without one).
+PString ListLineContent(const PString& line) noexcept;
+
+// A translation line's words: tabs count as blanks; a missing replacement is
+// empty; rest is what stands after the second word, which no translation uses.
+struct TranslationWords {
+  PString pattern;
+  PString replacement;
+  PString rest;
+};
+TranslationWords SplitTranslation(const PString& content) noexcept;
+// An unwanted or toll line's entry: its content trimmed of blanks; "" for none.
+PString PrefixEntry(const PString& content) noexcept;
+
 // Applies one translation line's content (text before ";") to number.
 void TranslateWithLine(const PString& content, PString& number) noexcept;
 // Whether an unwanted or toll line's content makes number match.

@@ -24,8 +24,6 @@ constexpr int kStatusRow = kScreenRows;
 constexpr int kDialogueLastRow = kScreenRows - 1;
 constexpr std::uint8_t kStatusAttribute = 0x70;  // black on light grey
 constexpr std::string_view kStatusTimePicture = "HH:MM:SS";
-constexpr std::string_view kDropFileExtension = ".BBS";
-constexpr std::string_view kLogExtension = ".LOG";
 constexpr double kSecondsPerMinute = 60.0;
 
 constexpr std::string_view kCarrierLostNotice = "Carrier lost ...";
@@ -78,16 +76,13 @@ void Verification::Init() {
   ConfigResult config = ReadConfig(Config, TodayDate());
   if (config.status != ConfigStatus::kRead) FailStart(ConfigErrorMessage(config, Config.ConfigFileName));
 
-  AddDefaultExtension(Config.DROPFILE, PString(kDropFileExtension));
-  AddDefaultExtension(Config.LOGFILE, PString(kLogExtension));
-  AddNodeDigits(Config.DROPFILE, Node);
-  AddNodeDigits(Config.LOGFILE, Node);
+  CompleteNodeNames(Config.DROPFILE, Config.LOGFILE, Node);
 
   DropFileStatus drop = ReadDropFile(DropFilePath(), User);
   if (drop != DropFileStatus::kRead) FailStart(DropFileMessage(drop, DropFilePath()));
 
   if (!DoorChannel::Init(line_.port, line_.keepLine != 0, line_.speed, User.Emulation())) {
-    FailStart("Fossil driver not responding!");
+    FailStart(kFossilNotResponding);
   }
 
   StatusLine = PadLeft(PString(), kStatusLineWidth, ' ');
@@ -97,7 +92,7 @@ void Verification::Init() {
 
   StartTimer(CallTimer, static_cast<double>(User.MinutesLeft()) * kSecondsPerMinute, services_.clock);
 
-  if (!Log.Open(Config.LOGFILE.view())) FailStart("Unable to open or create " + Config.LOGFILE.str());
+  if (!Log.Open(Config.LOGFILE.view())) FailStart(LogOpenMessage(Config.LOGFILE.view()));
   initialized_ = true;
   LogLine(LogText("Open "));
 }

@@ -21,16 +21,29 @@ struct FlagKey {
   bool VerifierConfig::*field;
 };
 
-// Numbers keep the low bits of StrToLong, as the field's width allows.
+// Numbers keep the low bits of StrToLong, as the field's width allows;
+// PASS_XPDATE is a date text packed into its number.
 struct NumberKey {
   std::string_view key;
   void (*store)(VerifierConfig&, std::uint32_t value);
+  std::uint32_t (*load)(const VerifierConfig&);
+  bool isDate = false;
 };
 
 template <auto Field>
 void StoreNumber(VerifierConfig& config, std::uint32_t value) {
   using FieldType = std::remove_reference_t<decltype(config.*Field)>;
   config.*Field = static_cast<FieldType>(value);
+}
+
+template <auto Field>
+std::uint32_t LoadNumber(const VerifierConfig& config) {
+  return config.*Field;
+}
+
+template <auto Field>
+constexpr NumberKey Number(std::string_view key, bool isDate = false) {
+  return NumberKey{key, &StoreNumber<Field>, &LoadNumber<Field>, isDate};
 }
 
 struct TextKey {
@@ -44,18 +57,17 @@ constexpr std::array kFlagKeys{
     FlagKey{"LOG_RESPONSE", &VerifierConfig::LOG_RESPONSE},
 };
 
-constexpr std::string_view kXpDateKey = "PASS_XPDATE";
-
 constexpr std::array kNumberKeys{
-    NumberKey{"PASS_PRIV", &StoreNumber<&VerifierConfig::PASS_PRIV>},
-    NumberKey{"PASS_XPFLAG", &StoreNumber<&VerifierConfig::PASS_XPFLAG>},
-    NumberKey{"PASS_XPMINS", &StoreNumber<&VerifierConfig::PASS_XPMINS>},
-    NumberKey{"PASS_XPPRIV", &StoreNumber<&VerifierConfig::PASS_XPPRIV>},
-    NumberKey{"VERIFY_TIME", &StoreNumber<&VerifierConfig::VERIFY_TIME>},
-    NumberKey{"PW_ATTEMPTS", &StoreNumber<&VerifierConfig::PW_ATTEMPTS>},
-    NumberKey{"LD_ATTEMPTS", &StoreNumber<&VerifierConfig::LD_ATTEMPTS>},
-    NumberKey{"LOCAL_ATTEMPTS", &StoreNumber<&VerifierConfig::LOCAL_ATTEMPTS>},
-    NumberKey{"DIAL_DELAY", &StoreNumber<&VerifierConfig::DIAL_DELAY>},
+    Number<&VerifierConfig::PASS_PRIV>("PASS_PRIV"),
+    Number<&VerifierConfig::PASS_XPFLAG>("PASS_XPFLAG"),
+    Number<&VerifierConfig::PASS_XPMINS>("PASS_XPMINS"),
+    Number<&VerifierConfig::PASS_XPDATE>("PASS_XPDATE", true),
+    Number<&VerifierConfig::PASS_XPPRIV>("PASS_XPPRIV"),
+    Number<&VerifierConfig::VERIFY_TIME>("VERIFY_TIME"),
+    Number<&VerifierConfig::PW_ATTEMPTS>("PW_ATTEMPTS"),
+    Number<&VerifierConfig::LD_ATTEMPTS>("LD_ATTEMPTS"),
+    Number<&VerifierConfig::LOCAL_ATTEMPTS>("LOCAL_ATTEMPTS"),
+    Number<&VerifierConfig::DIAL_DELAY>("DIAL_DELAY"),
 };
 
 constexpr std::array kTextKeys{
@@ -83,49 +95,62 @@ constexpr std::array kTextKeys{
     TextKey{"TOLL", &VerifierConfig::TOLL},
 };
 
-// Applies one key and value; false when the key is none of the known ones.
-bool ApplySetting(VerifierConfig& config, const PString& key, const PString& value, const Date& today) {
+}  // namespace
+
+ConfigLine SplitConfigLine(PString line) {
+  ReplaceChar(line, kTab, kBlank);
+  Cursor pos = 1;
+  PString content = TrimChar(NextField(line, kComment, pos), kBlank);
+  if (content.empty()) return {};
+  pos = 1;
+  PString key = UpperStr(NextWord(content, kBlank, pos));
+  return {key, TrimChar(RestFrom(content, pos), kBlank)};
+}
+
+bool ApplySetting(VerifierConfig& config, const ConfigLine& line, const Date& today) {
   for (const FlagKey& flag : kFlagKeys) {
-    if (key == flag.key) {
+    if (line.key == flag.key) {
       config.*flag.field = true;  // no line can switch a flag off
       return true;
     }
   }
-  if (key == kXpDateKey) {
-    config.PASS_XPDATE = DosDateFromText(value, today);
-    return true;
-  }
   for (const NumberKey& number : kNumberKeys) {
-    if (key == number.key) {
-      number.store(config, StrToLong(value));
+    if (line.key == number.key) {
+      number.store(config, number.isDate ? DosDateFromText(line.value, today) : StrToLong(line.value));
       return true;
     }
   }
   for (const TextKey& text : kTextKeys) {
-    if (key == text.key) {
-      config.*text.field = value;
+    if (line.key == text.key) {
+      config.*text.field = line.value;
       return true;
     }
   }
   return false;
 }
 
-}  // namespace
+std::vector<ConfigValue> ConfigValues(const VerifierConfig& config) {
+  std::vector<ConfigValue> values;
+  for (const FlagKey& flag : kFlagKeys) {
+    values.push_back({flag.key, ConfigKeyKind::kFlag, config.*flag.field ? 1u : 0u, {}});
+  }
+  for (const NumberKey& number : kNumberKeys) {
+    values.push_back({number.key, number.isDate ? ConfigKeyKind::kDate : ConfigKeyKind::kNumber,
+                      number.load(config), {}});
+  }
+  for (const TextKey& text : kTextKeys) values.push_back({text.key, ConfigKeyKind::kText, 0, config.*text.field});
+  return values;
+}
 
 ConfigResult ReadConfig(VerifierConfig& config, const Date& today) {
   TextLineReader file;
   if (!file.Open(config.ConfigFileName.view())) return {ConfigStatus::kCannotOpen, {}};
 
-  PString line;
-  while (file.ReadLine(line)) {
-    ReplaceChar(line, kTab, kBlank);
-    Cursor pos = 1;
-    PString content = TrimChar(NextField(line, kComment, pos), kBlank);
-    if (content.empty()) continue;
-    pos = 1;
-    PString key = UpperStr(NextWord(content, kBlank, pos));
-    PString value = TrimChar(RestFrom(content, pos), kBlank);
-    if (!ApplySetting(config, key, value, today)) return {ConfigStatus::kInvalidToken, key};
+  PString text;
+  while (file.ReadLine(text)) {
+    ConfigLine line = SplitConfigLine(text);
+    if (line.key.empty()) continue;
+    if (!ApplySetting(config, line, today)) return {ConfigStatus::kInvalidToken, line.key};
   }
   file.Close();
 

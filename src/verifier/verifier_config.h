@@ -15,6 +15,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "support/dates.h"
 #include "support/pstring.h"
@@ -85,5 +87,26 @@ ConfigResult ReadConfig(VerifierConfig& config, const Date& today);
 
 // The sysop's line for a failed read (without line end); "" for kRead.
 std::string ConfigErrorMessage(const ConfigResult& result, const PString& configFileName);
+
+// One line of the file under the line rules: the key upper-cased and the
+// value; both empty for a line with no content (blank, or a comment).
+struct ConfigLine {
+  PString key;
+  PString value;
+};
+ConfigLine SplitConfigLine(PString line);
+// Applies one line's setting; false when the key is none of the 35.
+bool ApplySetting(VerifierConfig& config, const ConfigLine& line, const Date& today);
+
+// Every key with the value the verifier holds for it, in the order of the
+// key lists: flags, numbers (PASS_XPDATE among them), texts.
+enum class ConfigKeyKind { kFlag, kNumber, kDate, kText };
+struct ConfigValue {
+  std::string_view key;
+  ConfigKeyKind kind;
+  std::uint32_t number = 0;  // a flag's 0 or 1, a number, the packed date
+  PString text;              // a text key's value
+};
+std::vector<ConfigValue> ConfigValues(const VerifierConfig& config);
 
 }  // namespace torvik

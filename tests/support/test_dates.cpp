@@ -197,6 +197,15 @@ TEST(DosDateTest, PacksFromYear1980) {
   EXPECT_EQ(PackDosDate(1, 1, 79), static_cast<std::uint16_t>(-512 + 33));
 }
 
+TEST(DosDateTest, UnpacksItsFields) {
+  EXPECT_EQ(UnpackDosDate(0x219F), (Date{12, 31, 1996}));
+  EXPECT_EQ(UnpackDosDate(0x0021), (Date{1, 1, 1980}));
+  EXPECT_EQ(UnpackDosDate(0xFF9F), (Date{12, 31, 2107}));
+  EXPECT_EQ(UnpackDosDate(0), (Date{0, 0, 1980}));
+  // A day past 31 was added into the month: what a board reads back.
+  EXPECT_EQ(UnpackDosDate(PackDosDate(12, 40, 96)), (Date{13, 8, 1996}));
+}
+
 TEST(DosDateTest, SettingsPackTheYearTheyName) {
   const Date today{7, 14, 2026};
   const std::uint32_t endOf2026 = (46u << 9) | (12u << 5) | 31u;

@@ -1,5 +1,5 @@
 // printable_name.cpp - control bytes and broken UTF-8 kept off the terminal.
-#include "tools/printable_name.h"
+#include "support/printable_name.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tools/printable_name.h"
+#include "support/printable_name.h"
 
 namespace torvik {
 namespace {

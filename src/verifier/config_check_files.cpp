@@ -1,0 +1,363 @@
+// config_check_files.cpp - the files a run reads and appends to: the drop
+// file, the user file, the screens, the three lists and the log.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <span>
+#include <string_view>
+
+#include "platform/dos_files.h"
+#include "platform/regular_file.h"
+#include "verifier/activity_log.h"
+#include "verifier/config_check.h"
+#include "verifier/drop_file.h"
+#include "verifier/file_probe.h"
+#include "verifier/number_lists.h"
+#include "verifier/text_lines.h"
+#include "verifier/user_record.h"
+
+namespace torvik {
+
+namespace {
+
+constexpr char kTilde = '~';      // opens and closes a colour number in the notation source
+constexpr unsigned char kColourCodeByte = 0x01;  // a compiled colour code: 0x01, then the attribute
+constexpr char kCr = '\r';
+constexpr char kLf = '\n';
+constexpr char kTab = '\t';
+constexpr char kBlank = ' ';
+constexpr char kDelete = 0x7F;
+constexpr std::size_t kReadBlock = 64 * 1024;
+constexpr std::string_view kSourceExtension = ".TXT";
+
+struct ScreenKey {
+  std::string_view key;
+  PString VerifierConfig::*field;
+};
+// The seven screens a run shows, in the order a call meets them.
+constexpr ScreenKey kScreens[] = {
+    {"INTRO", &VerifierConfig::INTRO},   {"DENY", &VerifierConfig::DENY}, {"DUPE", &VerifierConfig::DUPE},
+    {"PASSCODE", &VerifierConfig::PASSCODE}, {"READY", &VerifierConfig::READY}, {"PASS", &VerifierConfig::PASS},
+    {"FAIL", &VerifierConfig::FAIL},
+};
+constexpr std::string_view kDupeScreen = "DUPE";
+
+std::string Quoted(const PString& text) { return "\"" + text.str() + "\""; }
+
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == kDelete; }
+
+// Where a DOS name lies on this machine, from the root: a relative name is
+// taken from the current directory, as the verifier's run takes it.
+std::string Where(std::string_view dosName) {
+  std::string host = HostPath(dosName);
+  return Located(host.empty() ? "." : host);
+}
+
+off_t SizeOf(const std::string& hostPath) {
+  struct stat info {};
+  return ::stat(hostPath.c_str(), &info) == 0 ? info.st_size : 0;
+}
+
+// Colour codes and tilde numbers (~14~) of a screen file, counted over
+// blocks; a tilde number never spans lines, as the notation's never do.
+class ScreenScan {
+ public:
+  void Feed(std::span<const char> bytes) {
+    for (char c : bytes) Step(c);
+  }
+  std::size_t colourCodes() const { return colourCodes_; }
+  std::size_t tildeNumbers() const { return tildeNumbers_; }
+
+ private:
+  enum class State { kText, kAttribute, kOpened, kDigits };
+  void Step(char c) {
+    switch (state_) {
+      case State::kAttribute:
+        ++colourCodes_;
+        state_ = State::kText;
+        return;
+      case State::kDigits:
+        if (c == kTilde) {
+          ++tildeNumbers_;
+          state_ = State::kText;
+          return;
+        }
+        [[fallthrough]];
+      case State::kOpened:
+        if (c >= '0' && c <= '9') {
+          state_ = State::kDigits;
+          return;
+        }
+        if (state_ == State::kOpened && c == kTilde) {  // "~~", a tilde of the text
+          state_ = State::kText;
+          return;
+        }
+        state_ = State::kText;
+        break;
+      case State::kText:
+        break;
+    }
+    if (static_cast<unsigned char>(c) == kColourCodeByte) {
+      state_ = State::kAttribute;
+    } else if (c == kTilde) {
+      state_ = State::kOpened;
+    } else if (c == kCr || c == kLf) {
+      state_ = State::kText;
+    }
+  }
+
+  State state_ = State::kText;
+  std::size_t colourCodes_ = 0;
+  std::size_t tildeNumbers_ = 0;
+};
+
+void CheckDirectory(std::string_view key, const PString& setting, Checklist& list) {
+  const std::string host = Where(setting.view());
+  const std::string label = std::string(key) + " " + host;
+  switch (KindOf(host)) {
+    case FileKind::kDirectory:
+      list.Ok(label + ": a directory");
+      return;
+    case FileKind::kRegular:
+      list.Fail(label + ": a regular file, not a directory");
+      return;
+    default:
+      list.Fail(label + ": " + KindText(host));
+      return;
+  }
+}
+
+void CheckDropFile(const VerifierConfig& config, Checklist& list) {
+  const std::string dosPath = config.MAX_DIR.str() + config.DROPFILE.str();
+  const std::string host = Where(dosPath);
+  const std::string label = "drop file " + host;
+  if (KindOf(host) == FileKind::kMissing) {
+    list.Warn(label + ": not there now (the board writes it before it starts torvik; without it a run ends with \"" +
+              DropFileMessage(DropFileStatus::kCannotOpen, dosPath) + "\")");
+    return;
+  }
+  UserRecord record;
+  DropFileStatus status = ReadDropFile(dosPath, record);
+  if (status == DropFileStatus::kCannotOpen) {
+    list.Fail(label + ": " + ReadProblem(host) + ": a run ends with \"" + DropFileMessage(status, dosPath) + "\"");
+    return;
+  }
+  const off_t size = SizeOf(host);
+  if (status == DropFileStatus::kShortRecord) {
+    list.Fail(label + ": " + std::to_string(size) + " bytes, less than one " + std::to_string(UserRecord::kSize) +
+              "-byte record: a run ends with \"" + DropFileMessage(status, dosPath) + "\"");
+    return;
+  }
+  std::string line = label + ": a whole record (" + Quoted(record.UserName()) + ", Priv " +
+                     std::to_string(record.Priv()) + ")";
+  if (size > static_cast<off_t>(UserRecord::kSize)) {
+    line += "; " + std::to_string(size) + " bytes, of which the record written back keeps the first " +
+            std::to_string(UserRecord::kSize);
+  }
+  // Written back in place (the file writable) or by a new file renamed over
+  // it (the directory writable): without either the caller's new access is lost.
+  if (!FileWritable(host) && !DirectoryWritable(DirectoryOf(host))) {
+    list.Fail(line + "; cannot be written back: neither the file nor its directory is writable");
+    return;
+  }
+  list.Ok(line);
+}
+
+void CheckUserFile(const VerifierConfig& config, Checklist& list) {
+  const std::string host = Where(config.MAX_DIR.str() + config.USERFILE.str());
+  const std::string label = "user file " + host;
+  const std::string use = config.CHECK_DUPES ? "" : " (read only with CHECK_DUPES on)";
+  std::string problem = ReadProblem(host);
+  if (!problem.empty()) {
+    if (config.CHECK_DUPES) {
+      list.Fail(label + ": " + problem + ": with CHECK_DUPES on a run ends when it screens the number");
+    } else {
+      list.Warn(label + ": " + problem + use);
+    }
+    return;
+  }
+  const off_t size = SizeOf(host);
+  const auto recordSize = static_cast<off_t>(UserRecord::kSize);
+  if (size % recordSize != 0) {
+    list.Fail(label + ": " + std::to_string(size) + " bytes, not a whole number of " +
+              std::to_string(UserRecord::kSize) + "-byte records (the last " + std::to_string(size % recordSize) +
+              " bytes are no record: a user file of another layout?)");
+    return;
+  }
+  list.Ok(label + ": " + Counted(static_cast<std::size_t>(size / recordSize), "record", "records") + use);
+}
+
+// The notation source beside a screen: INTRO.SCR's INTRO.TXT.
+std::string SourceOf(const PString& trkDir, const PString& screen) {
+  std::string name = screen.str();
+  std::string::size_type start = name.find_last_of("\\/:");
+  std::string::size_type dot = name.find('.', start == std::string::npos ? 0 : start + 1);
+  if (dot != std::string::npos) name.resize(dot);
+  return Where(trkDir.str() + name + std::string(kSourceExtension));
+}
+
+void CheckScreen(const ScreenKey& screen, const VerifierConfig& config, Checklist& list) {
+  const PString& name = config.*screen.field;
+  const std::string host = Where(config.TRK_DIR.str() + name.str());
+  const std::string label = "screen " + std::string(screen.key) + " " + host;
+  // Only the duplicate check shows DUPE: without it the screen is never needed.
+  const bool needed = screen.key != kDupeScreen || config.CHECK_DUPES;
+  const Mark fault = needed ? Mark::kFail : Mark::kWarn;
+  const std::string unused = needed ? "" : " (shown only with CHECK_DUPES on)";
+
+  FileDescriptor file = OpenRegularFile(host, O_RDONLY);
+  if (!file) {
+    std::string text = label + ": " + ReadProblem(host);
+    const std::string source = SourceOf(config.TRK_DIR, name);
+    if (source != host && KindOf(source) == FileKind::kRegular) {
+      text += "; " + source + " is there: did you run txt2scr?";
+    }
+    list.Add(fault, text + unused);
+    return;
+  }
+  ScreenScan scan;
+  std::size_t size = 0;
+  std::vector<char> block(kReadBlock);
+  for (;;) {
+    ssize_t got = ::read(file.get(), block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    size += static_cast<std::size_t>(got);
+    scan.Feed(std::span<const char>(block.data(), static_cast<std::size_t>(got)));
+  }
+  if (size == 0) {
+    list.Warn(label + ": empty" + unused);
+  } else if (scan.colourCodes() == 0 && scan.tildeNumbers() > 0) {
+    list.Add(fault, label + ": tilde numbers and no colour codes, an uncompiled notation source: did you run txt2scr?" +
+                        unused);
+  } else {
+    list.Ok(label + ": " + std::to_string(size) + " bytes, " + Counted(scan.colourCodes(), "colour code", "colour codes") +
+            unused);
+  }
+}
+
+bool HoldsControl(const PString& text, bool tabAllowed) {
+  for (char c : text.view()) {
+    if (IsControl(c) && !(tabAllowed && c == kTab)) return true;
+  }
+  return false;
+}
+
+// Opens a list for reading; false (with its finding) when it does not open.
+bool OpenList(TextLineReader& file, const std::string& dosPath, const std::string& label, Mark fault,
+              std::string_view consequence, Checklist& list) {
+  if (file.Open(dosPath)) return true;
+  list.Add(fault, label + ": " + ReadProblem(Where(dosPath)) + std::string(consequence));
+  return false;
+}
+
+void CheckTranslations(const VerifierConfig& config, Checklist& list) {
+  const std::string dosPath = config.TRK_DIR.str() + config.TRANSLATE.str();
+  const std::string label = "translation list " + Where(dosPath);
+  TextLineReader file;
+  if (!OpenList(file, dosPath, label, Mark::kFail, ": a run ends when it screens the number", list)) return;
+  PString line;
+  unsigned number = 0;
+  std::size_t translations = 0;
+  while (file.ReadLine(line)) {
+    ++number;
+    const PString content = ListLineContent(line);
+    const TranslationWords words = SplitTranslation(content);
+    if (words.pattern.empty()) continue;
+    const std::string where = label + " line " + std::to_string(number) + ": ";
+    if (HoldsControl(content, true)) {
+      list.Fail(where + Quoted(content) + " holds a control byte");
+    } else if (!words.rest.empty()) {
+      list.Fail(where + Quoted(content) + ": a pattern and a replacement, then " + Quoted(words.rest) +
+                ", which no translation uses");
+    } else if (words.pattern == words.replacement) {
+      list.Warn(where + Quoted(content) + " changes nothing");
+    }
+    ++translations;
+  }
+  list.Ok(label + ": " + Counted(translations, "translation", "translations"));
+}
+
+// The entries of an unwanted or toll list; false when it does not open.
+bool CheckPrefixList(const std::string& dosPath, const std::string& label, std::string_view consequence,
+                     Checklist& list, std::string& count) {
+  TextLineReader file;
+  if (!OpenList(file, dosPath, label, Mark::kFail, consequence, list)) return false;
+  PString line;
+  unsigned number = 0;
+  std::size_t entries = 0;
+  while (file.ReadLine(line)) {
+    ++number;
+    const PString entry = PrefixEntry(ListLineContent(line));
+    if (entry.empty()) continue;
+    ++entries;
+    if (HoldsControl(entry, false) || entry.view().find(kBlank) != std::string_view::npos) {
+      list.Warn(label + " line " + std::to_string(number) + ": " + Quoted(entry) +
+                " holds a blank, a tab or a control byte, which no number does: it never matches");
+    }
+  }
+  count = Counted(entries, "entry", "entries");
+  return true;
+}
+
+void CheckLists(const VerifierConfig& config, Checklist& list) {
+  CheckTranslations(config, list);
+
+  const std::string tollPath = config.TRK_DIR.str() + config.TOLL.str();
+  const std::string tollLabel = "toll list " + Where(tollPath);
+  std::string count;
+  if (CheckPrefixList(tollPath, tollLabel, ": a run ends when it screens the number", list, count)) {
+    list.Ok(tollLabel + ": " + count);
+  }
+
+  // The unwanted list may be missing: the verifier makes it with its first line.
+  const std::string unwantedPath = config.TRK_DIR.str() + config.UNWANTED.str();
+  const std::string unwantedHost = Where(unwantedPath);
+  const std::string unwantedLabel = "unwanted list " + unwantedHost;
+  const AppendProbe probe = ProbeAppend(unwantedHost);
+  const AppendVerdict verdict = JudgeAppend(probe);
+  if (verdict == AppendVerdict::kCreatable) {
+    list.Ok(unwantedLabel + ": " + AppendVerdictText(probe, unwantedHost) + " (no number is unwanted until then)");
+    return;
+  }
+  if (probe.kind == FileKind::kMissing || verdict == AppendVerdict::kNotRegular) {
+    list.Fail(unwantedLabel + ": " + AppendVerdictText(probe, unwantedHost));
+    return;
+  }
+  if (!CheckPrefixList(unwantedPath, unwantedLabel, "", list, count)) return;
+  if (verdict != AppendVerdict::kAppends) {
+    list.Fail(unwantedLabel + ": " + count + "; " + AppendVerdictText(probe, unwantedHost) +
+              ": a call-back that never answers cannot be added");
+    return;
+  }
+  list.Ok(unwantedLabel + ": " + count + ", " + AppendVerdictText(probe, unwantedHost));
+}
+
+void CheckLog(const VerifierConfig& config, Checklist& list) {
+  const std::string host = Where(config.LOGFILE.view());
+  const std::string label = "log " + host;
+  const AppendProbe probe = ProbeAppend(host);
+  const AppendVerdict verdict = JudgeAppend(probe);
+  const std::string text = label + ": " + AppendVerdictText(probe, host);
+  if (verdict == AppendVerdict::kAppends || verdict == AppendVerdict::kCreatable) {
+    list.Ok(text);
+  } else {
+    list.Fail(text + ": a run ends at its start with \"" + LogOpenMessage(config.LOGFILE.view()) + "\"");
+  }
+}
+
+}  // namespace
+
+void CheckFiles(const VerifierConfig& config, Checklist& list) {
+  CheckDirectory("MAX_DIR", config.MAX_DIR, list);
+  CheckDropFile(config, list);
+  CheckUserFile(config, list);
+  CheckDirectory("TRK_DIR", config.TRK_DIR, list);
+  for (const ScreenKey& screen : kScreens) CheckScreen(screen, config, list);
+  CheckLists(config, list);
+  CheckLog(config, list);
+}
+
+}  // namespace torvik

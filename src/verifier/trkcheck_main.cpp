@@ -1,0 +1,57 @@
+// trkcheck_main.cpp - the set-up check a sysop runs before going live: the
+// switches the board gives torvik, then one line per finding and a summary.
+// Exit code 0 when a run has everything it needs, 1 otherwise.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/fossil.h"
+#include "platform/line_driver.h"
+#include "platform/signals.h"
+#include "platform/wall_clock.h"
+#include "verifier/config_check.h"
+
+namespace {
+
+constexpr int kExitReady = 0;
+constexpr int kExitNotReady = 1;
+
+constexpr char kUsage[] =
+    "usage: trkcheck [-Pn] [-Bn] [-Sn] [-Nn] [-Cname]\n"
+    "  the switches the board gives torvik: -P the port (its line is opened and\n"
+    "  closed again), -N the node, -C the configuration file (default TORVIK.CFG)\n"
+    "  nothing is written; exit code 0 when a run has everything it needs\n";
+
+void Put(const std::string& line) {
+  std::fputs(line.c_str(), stdout);
+  std::fputc('\n', stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace torvik;
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  for (const std::string& argument : arguments) {
+    if (argument == "--help" || argument == "-?") {
+      std::fputs(kUsage, stdout);
+      return kExitReady;
+    }
+  }
+
+  // A signal lets an open line be closed, and so put back, before the end.
+  InstallSignalFlags();
+  std::signal(SIGPIPE, SIG_IGN);
+  LineDriver driver;
+  ScopedFossilDriver installed(&driver);
+
+  CheckSetup setup{arguments, TodayDate(), [](const std::string& variable) { return std::getenv(variable.c_str()); }};
+  const Checklist list = CheckBoard(setup);
+  for (const Finding& finding : list.findings()) Put(FormatFinding(finding));
+  Put(SummaryLine(list));
+  std::fflush(stdout);
+  if (PendingSignal() != 0) return kExitNotReady;
+  return list.Ready() ? kExitReady : kExitNotReady;
+}

@@ -1,0 +1,107 @@
+// trkcheck as a sysop runs it before going live: the built program in a
+// board's directory, its lines and its exit code, with the screens compiled
+// by the built txt2scr in between, and the line of a port opened for real.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/test_tools_run.h"
+
+namespace torvik::tools_e2e {
+namespace {
+
+const char* const kScreens[] = {"INTRO", "DENY", "DUPE", "PASSCODE", "READY", "PASS", "FAIL"};
+constexpr char kReady[] = "ok    ready for callers (0 failures, 0 warnings)\n";
+
+// A 460-byte user record with its name at the front.
+std::string Record(const std::string& name) {
+  std::string bytes(460, '\0');
+  bytes.replace(0, name.size(), name);
+  return bytes;
+}
+
+// The board of a sysop about to go live: the screens still in the notation.
+class BoardDirectory : public ::testing::Test {
+ protected:
+  BoardDirectory() {
+    dir_.Write("torvik.cfg", "LOCAL_AREA 613\r\nMAX_DIR max/\r\nTRK_DIR max/torvik/\r\n");
+    dir_.Write("max/LASTUS01.BBS", Record("Pat Caller"));
+    dir_.Write("max/USER.BBS", Record("Pat Caller") + Record("Ann"));
+    for (const char* screen : kScreens) dir_.Write(std::string("max/torvik/") + screen + ".TXT", "~14~Hello\r\n");
+    dir_.Write("max/torvik/TRNSLATE.CFG", "-555- -556-\r\n");
+    dir_.Write("max/torvik/TOLL.CFG", "1-900\r\n");
+  }
+  ~BoardDirectory() override { ::unsetenv("TORVIK_COM1"); }
+
+  ToolRun Check(std::vector<std::string> extra = {}) {
+    std::vector<std::string> arguments{"-Ctorvik.cfg", "-N1"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return RunTool("trkcheck", arguments, dir_.path());
+  }
+
+  TempDirectory dir_;
+};
+
+TEST_F(BoardDirectory, NamesTheUncompiledScreensThenPassesOnceTheyAreCompiled) {
+  ToolRun before = Check();
+  EXPECT_EQ(before.exitCode, 1) << before.output;
+  EXPECT_NE(before.output.find("FAIL  screen INTRO " + dir_.path() + "/max/torvik/INTRO.SCR: missing; " + dir_.path() +
+                               "/max/torvik/INTRO.TXT is there: did you run txt2scr?\n"),
+            std::string::npos)
+      << before.output;
+  EXPECT_NE(before.output.find("FAIL  not ready (6 failures, 1 warning): mend every FAIL line before going live\n"),
+            std::string::npos)
+      << before.output;
+
+  ASSERT_EQ(RunTool("txt2scr", {"*"}, dir_.path() + "/max/torvik").exitCode, 0);
+  ToolRun after = Check();
+  EXPECT_EQ(after.exitCode, 0) << after.output;
+  EXPECT_TRUE(after.output.starts_with("ok    switches: no port, no rate, node 1\n"
+                                       "ok    configuration " + dir_.path() + "/torvik.cfg\n"))
+      << after.output;
+  EXPECT_NE(after.output.find("ok    screen INTRO " + dir_.path() + "/max/torvik/INTRO.SCR: 9 bytes, 1 colour code\n"),
+            std::string::npos)
+      << after.output;
+  EXPECT_NE(after.output.find("ok    log " + dir_.path() + "/TORV01.LOG: not there yet"), std::string::npos)
+      << after.output;
+  EXPECT_TRUE(after.output.ends_with(std::string("info  line: not checked (give -P with the port the board passes "
+                                                 "to torvik)\n") + kReady))
+      << after.output;
+  EXPECT_FALSE(dir_.Exists("TORV01.LOG"));
+  EXPECT_FALSE(dir_.Exists("max/torvik/UNWANTED.CFG"));
+}
+
+TEST_F(BoardDirectory, OpensTheLineOfThePort) {
+  ASSERT_EQ(RunTool("txt2scr", {"*"}, dir_.path() + "/max/torvik").exitCode, 0);
+
+  ::setenv("TORVIK_COM1", (dir_.path() + "/no-such-tty").c_str(), 1);
+  ToolRun missing = Check({"-P1", "-B38400"});
+  EXPECT_EQ(missing.exitCode, 1) << missing.output;
+  EXPECT_NE(missing.output.find("FAIL  line 1: does not open: Fossil driver not responding! (TORVIK_COM1=" +
+                                dir_.path() + "/no-such-tty: "),
+            std::string::npos)
+      << missing.output;
+
+  // A pty stands in for the modem line: a terminal without modem lines.
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string slave = ::ptsname(master);
+  ::setenv("TORVIK_COM1", slave.c_str(), 1);
+  ToolRun pty = Check({"-P1", "-B38400"});
+  ::close(master);
+  EXPECT_EQ(pty.exitCode, 0) << pty.output;
+  EXPECT_NE(pty.output.find("info  line 1: TORVIK_COM1=" + slave + "\nok    line 1: opens\n"
+                            "info  line 1: no modem lines (a pty): carrier read as present\n"),
+            std::string::npos)
+      << pty.output;
+}
+
+}  // namespace
+}  // namespace torvik::tools_e2e
