@@ -3,7 +3,8 @@
 // operations; plain output is exactly the bytes put; terminal output holds no
 // control but the sequences the mirror makes, each well formed and within the
 // 80x25 screen, and on a UTF-8 terminal it is well-formed UTF-8 without C1
-// controls.
+// controls; and an 80x25 terminal fed that output shows the model whenever
+// the cursor has been placed (virtual_terminal.h).
 //
 // Input: the style, then the operations (console_ops.h).
 #include <cstdint>
@@ -12,8 +13,10 @@
 
 #include "console_ops.h"
 #include "fuzz_support.h"
+#include "platform/cp437.h"
 #include "platform/screen_model.h"
 #include "platform/vt_screen.h"
+#include "virtual_terminal.h"
 
 namespace {
 
@@ -107,6 +110,22 @@ void SameCells(const torvik::ScreenModel& a, const torvik::ScreenModel& b) {
   }
 }
 
+// What an 80x25 terminal shows after the mirror's bytes is the model: every
+// glyph, every colour the terminal was told, and the cursor.
+void TerminalShowsModel(const torvik::fuzz::VirtualTerminal& terminal, const torvik::ScreenModel& model, bool utf8) {
+  for (int row = 1; row <= torvik::kScreenRows; ++row) {
+    for (int column = 1; column <= torvik::kScreenColumns; ++column) {
+      const torvik::Cell& cell = model.At(column, row);
+      const torvik::fuzz::TerminalCell& shown = terminal.At(column, row);
+      const char32_t glyph = utf8 ? torvik::Cp437CodePoint(cell.character) : torvik::Cp437SafeByte(cell.character);
+      FUZZ_CHECK(shown.glyph == glyph);
+      FUZZ_CHECK(shown.attribute < 0 || shown.attribute == cell.attribute);
+    }
+  }
+  FUZZ_CHECK(terminal.Column() == model.CursorColumn() && terminal.Row() == model.CursorRow());
+  FUZZ_CHECK(!terminal.WrapPending());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -117,6 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   torvik::fuzz::ConsoleOps ops(data + 1, size - 1);
   std::string put;
   std::string out;
+  const bool utf8 = style == VtStyle::Utf8Terminal;
+  torvik::fuzz::VirtualTerminal terminal(utf8);
   auto record = [&](std::uint8_t byte) { put.push_back(static_cast<char>(byte)); };
   while (ops.Next(record, vt, same)) {
     if (ops.Special()) vt.PlaceCursor();  // what a flush before a wait does
@@ -124,12 +145,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(model.Window() == same.Window());
     FUZZ_CHECK(model.CursorColumn() == same.CursorColumn() && model.CursorRow() == same.CursorRow());
     FUZZ_CHECK(model.Attribute() == same.Attribute());
-    if (ops.Special()) SameCells(model, same);  // all 2000 cells at every step would be slow
+    if (style != VtStyle::Plain) terminal.Feed(vt.Output());
+    if (ops.Special()) {
+      // All 2000 cells at every step would be slow.
+      SameCells(model, same);
+      if (style != VtStyle::Plain) TerminalShowsModel(terminal, model, utf8);
+    }
     out += vt.Output();
     vt.Output().clear();
   }
   SameCells(vt.Model(), same);
   vt.Finish();
+  if (style != VtStyle::Plain) {
+    terminal.Feed(vt.Output());
+    FUZZ_CHECK(terminal.WholeScreenScrolls());  // the scroll region is given back
+  }
   out += vt.Output();
   if (style == VtStyle::Plain) {
     FUZZ_CHECK(out == put);
