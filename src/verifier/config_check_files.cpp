@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -22,10 +23,8 @@ namespace torvik {
 
 namespace {
 
-constexpr char kTilde = '~';      // opens and closes a colour number in the notation source
+constexpr char kTilde = '~';  // opens and closes a colour number in the notation source
 constexpr unsigned char kColourCodeByte = 0x01;  // a compiled colour code: 0x01, then the attribute
-constexpr char kCr = '\r';
-constexpr char kLf = '\n';
 constexpr char kTab = '\t';
 constexpr char kBlank = ' ';
 constexpr char kDelete = 0x7F;
@@ -38,8 +37,12 @@ struct ScreenKey {
 };
 // The seven screens a run shows, in the order a call meets them.
 constexpr ScreenKey kScreens[] = {
-    {"INTRO", &VerifierConfig::INTRO},   {"DENY", &VerifierConfig::DENY}, {"DUPE", &VerifierConfig::DUPE},
-    {"PASSCODE", &VerifierConfig::PASSCODE}, {"READY", &VerifierConfig::READY}, {"PASS", &VerifierConfig::PASS},
+    {"INTRO", &VerifierConfig::INTRO},
+    {"DENY", &VerifierConfig::DENY},
+    {"DUPE", &VerifierConfig::DUPE},
+    {"PASSCODE", &VerifierConfig::PASSCODE},
+    {"READY", &VerifierConfig::READY},
+    {"PASS", &VerifierConfig::PASS},
     {"FAIL", &VerifierConfig::FAIL},
 };
 constexpr std::string_view kDupeScreen = "DUPE";
@@ -72,40 +75,27 @@ class ScreenScan {
 
  private:
   enum class State { kText, kAttribute, kOpened, kDigits };
+  // Any byte that continues nothing (a line end among them) leaves the text state.
   void Step(char c) {
-    switch (state_) {
-      case State::kAttribute:
-        ++colourCodes_;
-        state_ = State::kText;
-        return;
-      case State::kDigits:
-        if (c == kTilde) {
-          ++tildeNumbers_;
-          state_ = State::kText;
-          return;
-        }
-        [[fallthrough]];
-      case State::kOpened:
-        if (c >= '0' && c <= '9') {
-          state_ = State::kDigits;
-          return;
-        }
-        if (state_ == State::kOpened && c == kTilde) {  // "~~", a tilde of the text
-          state_ = State::kText;
-          return;
-        }
-        state_ = State::kText;
-        break;
-      case State::kText:
-        break;
+    const State was = state_;
+    state_ = State::kText;
+    if (was == State::kAttribute) {  // the attribute byte, whatever it holds
+      ++colourCodes_;
+      return;
     }
-    if (static_cast<unsigned char>(c) == kColourCodeByte) {
-      state_ = State::kAttribute;
-    } else if (c == kTilde) {
-      state_ = State::kOpened;
-    } else if (c == kCr || c == kLf) {
-      state_ = State::kText;
+    if (was != State::kText && c >= '0' && c <= '9') {
+      state_ = State::kDigits;
+      return;
     }
+    if (c == kTilde) {
+      if (was == State::kDigits) {
+        ++tildeNumbers_;
+      } else if (was == State::kText) {
+        state_ = State::kOpened;
+      }  // else "~~", a tilde of the text
+      return;
+    }
+    if (static_cast<unsigned char>(c) == kColourCodeByte) state_ = State::kAttribute;
   }
 
   State state_ = State::kText;
@@ -246,10 +236,10 @@ bool HoldsControl(const PString& text, bool tabAllowed) {
 }
 
 // Opens a list for reading; false (with its finding) when it does not open.
-bool OpenList(TextLineReader& file, const std::string& dosPath, const std::string& label, Mark fault,
+bool OpenList(TextLineReader& file, const std::string& dosPath, const std::string& label,
               std::string_view consequence, Checklist& list) {
   if (file.Open(dosPath)) return true;
-  list.Add(fault, label + ": " + ReadProblem(Where(dosPath)) + std::string(consequence));
+  list.Fail(label + ": " + ReadProblem(Where(dosPath)) + std::string(consequence));
   return false;
 }
 
@@ -257,7 +247,7 @@ void CheckTranslations(const VerifierConfig& config, Checklist& list) {
   const std::string dosPath = config.TRK_DIR.str() + config.TRANSLATE.str();
   const std::string label = "translation list " + Where(dosPath);
   TextLineReader file;
-  if (!OpenList(file, dosPath, label, Mark::kFail, ": a run ends when it screens the number", list)) return;
+  if (!OpenList(file, dosPath, label, ": a run ends when it screens the number", list)) return;
   PString line;
   unsigned number = 0;
   std::size_t translations = 0;
@@ -280,11 +270,12 @@ void CheckTranslations(const VerifierConfig& config, Checklist& list) {
   list.Ok(label + ": " + Counted(translations, "translation", "translations"));
 }
 
-// The entries of an unwanted or toll list; false when it does not open.
-bool CheckPrefixList(const std::string& dosPath, const std::string& label, std::string_view consequence,
-                     Checklist& list, std::string& count) {
+// The entries of an unwanted or toll list counted ("3 entries"); nothing
+// when it does not open.
+std::optional<std::string> CheckPrefixList(const std::string& dosPath, const std::string& label,
+                                           std::string_view consequence, Checklist& list) {
   TextLineReader file;
-  if (!OpenList(file, dosPath, label, Mark::kFail, consequence, list)) return false;
+  if (!OpenList(file, dosPath, label, consequence, list)) return std::nullopt;
   PString line;
   unsigned number = 0;
   std::size_t entries = 0;
@@ -298,8 +289,7 @@ bool CheckPrefixList(const std::string& dosPath, const std::string& label, std::
                 " holds a blank, a tab or a control byte, which no number does: it never matches");
     }
   }
-  count = Counted(entries, "entry", "entries");
-  return true;
+  return Counted(entries, "entry", "entries");
 }
 
 void CheckLists(const VerifierConfig& config, Checklist& list) {
@@ -307,9 +297,8 @@ void CheckLists(const VerifierConfig& config, Checklist& list) {
 
   const std::string tollPath = config.TRK_DIR.str() + config.TOLL.str();
   const std::string tollLabel = "toll list " + Where(tollPath);
-  std::string count;
-  if (CheckPrefixList(tollPath, tollLabel, ": a run ends when it screens the number", list, count)) {
-    list.Ok(tollLabel + ": " + count);
+  if (auto count = CheckPrefixList(tollPath, tollLabel, ": a run ends when it screens the number", list)) {
+    list.Ok(tollLabel + ": " + *count);
   }
 
   // The unwanted list may be missing: the verifier makes it with its first line.
@@ -326,13 +315,14 @@ void CheckLists(const VerifierConfig& config, Checklist& list) {
     list.Fail(unwantedLabel + ": " + AppendVerdictText(probe, unwantedHost));
     return;
   }
-  if (!CheckPrefixList(unwantedPath, unwantedLabel, "", list, count)) return;
+  const std::optional<std::string> count = CheckPrefixList(unwantedPath, unwantedLabel, "", list);
+  if (!count) return;
   if (verdict != AppendVerdict::kAppends) {
-    list.Fail(unwantedLabel + ": " + count + "; " + AppendVerdictText(probe, unwantedHost) +
+    list.Fail(unwantedLabel + ": " + *count + "; " + AppendVerdictText(probe, unwantedHost) +
               ": a call-back that never answers cannot be added");
     return;
   }
-  list.Ok(unwantedLabel + ": " + count + ", " + AppendVerdictText(probe, unwantedHost));
+  list.Ok(unwantedLabel + ": " + *count + ", " + AppendVerdictText(probe, unwantedHost));
 }
 
 void CheckLog(const VerifierConfig& config, Checklist& list) {

@@ -1,6 +1,9 @@
 // trkcheck_main.cpp - the set-up check a sysop runs before going live: the
 // switches the board gives torvik, then one line per finding and a summary.
 // Exit code 0 when a run has everything it needs, 1 otherwise.
+#include <pwd.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +14,7 @@
 #include "platform/line_driver.h"
 #include "platform/signals.h"
 #include "platform/wall_clock.h"
+#include "support/printable_name.h"
 #include "verifier/config_check.h"
 
 namespace {
@@ -27,6 +31,15 @@ constexpr char kUsage[] =
 void Put(const std::string& line) {
   std::fputs(line.c_str(), stdout);
   std::fputc('\n', stdout);
+}
+
+// Every file and directory is judged with our own rights, which are the
+// door's only when the sysop runs the check as the board runs torvik.
+std::string WhoChecks() {
+  const uid_t user = ::geteuid();
+  const passwd* entry = ::getpwuid(user);
+  const std::string name = entry != nullptr ? std::string(entry->pw_name) : "uid " + std::to_string(user);
+  return "checked with the rights of " + name + ": run trkcheck as the user the board runs torvik as";
 }
 
 }  // namespace
@@ -49,6 +62,7 @@ int main(int argc, char** argv) {
 
   CheckSetup setup{arguments, TodayDate(), [](const std::string& variable) { return std::getenv(variable.c_str()); }};
   const Checklist list = CheckBoard(setup);
+  Put(FormatFinding({Mark::kInfo, PrintableName(WhoChecks())}));
   for (const Finding& finding : list.findings()) Put(FormatFinding(finding));
   Put(SummaryLine(list));
   std::fflush(stdout);

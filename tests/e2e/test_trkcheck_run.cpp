@@ -61,8 +61,11 @@ TEST_F(BoardDirectory, NamesTheUncompiledScreensThenPassesOnceTheyAreCompiled) {
   ASSERT_EQ(RunTool("txt2scr", {"*"}, dir_.path() + "/max/torvik").exitCode, 0);
   ToolRun after = Check();
   EXPECT_EQ(after.exitCode, 0) << after.output;
-  EXPECT_TRUE(after.output.starts_with("ok    switches: no port, no rate, node 1\n"
-                                       "ok    configuration " + dir_.path() + "/torvik.cfg\n"))
+  EXPECT_TRUE(after.output.starts_with("info  checked with the rights of ")) << after.output;
+  EXPECT_NE(after.output.find(": run trkcheck as the user the board runs torvik as\n"
+                              "ok    switches: no port, no rate, node 1\n"
+                              "ok    configuration " + dir_.path() + "/torvik.cfg\n"),
+            std::string::npos)
       << after.output;
   EXPECT_NE(after.output.find("ok    screen INTRO " + dir_.path() + "/max/torvik/INTRO.SCR: 9 bytes, 1 colour code\n"),
             std::string::npos)

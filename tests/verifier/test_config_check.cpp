@@ -65,8 +65,10 @@ class Board {
     tree.Write("max/lastus01.bbs", RecordText(CallerRecord(Caller{})));
     tree.Write("max/user.bbs", RecordText(CallerRecord(Caller{.name = "Ann"})) +
                                    RecordText(CallerRecord(Caller{.name = "Bob", .verifiedPhone = "1-613-555-0100"})));
+    // Compiled screens may still show a tilde, or a tilde number, as text.
     for (const char* screen : kScreens) {
-      tree.Write(std::string("max/torvik/") + screen + ".SCR", "\x01\x0e" + std::string(screen) + "\r\n\x01\x07~\r\n");
+      tree.Write(std::string("max/torvik/") + screen + ".SCR",
+                 "\x01\x0e" + std::string(screen) + " ~1~\r\n\x01\x07~\r\n");
     }
     tree.Write("max/torvik/TRNSLATE.CFG", "; exchanges renumbered\r\n-555-\t-556- ; a tab between\r\n1-613-\r\n");
     tree.Write("max/torvik/TOLL.CFG", "1-900 ; premium\r\n\r\n");
@@ -118,7 +120,7 @@ TEST(BoardCheck, AGoodBoardHasNothingToMend) {
            "info  node 1: drop file LASTUS01.BBS, log " + tree.Path("torv01.log") + "\n",
            "ok    drop file " + tree.Path("max/lastus01.bbs") + ": a whole record (\"Pat Caller\", Priv 10)\n",
            "ok    user file " + tree.Path("max/user.bbs") + ": 2 records (read only with CHECK_DUPES on)\n",
-           "ok    screen INTRO " + tree.Path("max/torvik/INTRO.SCR") + ": 14 bytes, 2 colour codes\n",
+           "ok    screen INTRO " + tree.Path("max/torvik/INTRO.SCR") + ": 18 bytes, 2 colour codes\n",
            "ok    translation list " + tree.Path("max/torvik/TRNSLATE.CFG") + ": 2 translations\n",
            "ok    toll list " + tree.Path("max/torvik/TOLL.CFG") + ": 1 entry\n",
            "ok    unwanted list " + tree.Path("max/torvik/UNWANTED.CFG") + ": 1 entry, opens for appending\n",
