@@ -314,7 +314,7 @@ bool HayesModem::Dial(std::string_view dialString, Millis now) {
   if (result != Result::kSilent) schedule_.push_back({now + after, Scheduled::Kind::kResult});
   std::stable_sort(schedule_.begin(), schedule_.end(),
                    [](const Scheduled& a, const Scheduled& b) { return a.at < b.at; });
-  notes_.push_back("dial " + std::to_string(dials_) + ": " + EscapeText(number));
+  notes_.push_back("dial " + std::to_string(dials_) + ": " + EscapeText(dialLine_));
   return true;
 }
 

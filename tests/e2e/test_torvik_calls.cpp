@@ -1,0 +1,187 @@
+// Whole calls of the built torvik against the built modemsim: a pty as the
+// sysop's console, a temporary board tree, the line an RFC 2217 port with a
+// scripted caller at its far end. Each case is a ctest of its own, so the
+// calls, which take the real seconds of the verifier's waits, run side by
+// side. Each checks the exit code, the activity log line by line, and the
+// drop file field by field and byte by byte.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "modemsim_process.h"
+#include "test_torvik_process.h"
+#include "verifier/user_record.h"
+#include "verifier/user_record_fields.h"
+
+namespace torvik::e2e {
+namespace {
+
+// A whole call with its waits, and some dials, within this.
+constexpr int kCallMs = 90000;
+
+const std::string kOpen = "Open TORVIK v1.0\xE1, Pat Caller (Priv 10)";
+const std::string kClose = "Close TORVIK v1.0\xE1, Pat Caller (Priv 10)";
+const std::string kNumber = "1-613-555-1234";
+const std::vector<std::string> kUpToTheCode = {kOpen, "User supplied number: 613-555-1234",
+                                               "Number translated: " + kNumber, "Accepted number.",
+                                               "Password generated."};
+
+struct CallCase {
+  const char* name = "";
+  std::vector<std::string> scenario = {};  // modemsim's options
+  std::string config = "";                 // TORVIK.CFG lines after the usual ones
+  std::string toll = "";                   // TOLL.CFG
+  std::string unwanted = "";               // UNWANTED.CFG
+  int exitCode = 0;
+  std::vector<std::string> log = {};                // the log's lines, without their stamps
+  std::map<std::string, std::string> changed = {};  // the record's fields that change, as trkuser shows them
+  std::string unwantedAdded = "";                   // what the unwanted list gains
+  int signal = 0;                                   // sent at the first "continue" prompt
+};
+
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const CallCase kCases[] = {
+    {.name = "Passed",
+     .scenario = {"--dial", "connect 14400 after 1.5"},
+     .config = "LOG_RESPONSE\r\nPASS_XPDATE 12/31/30\r\nPASS_XPMINS 60\r\nPASS_XPFLAG 2\r\nPASS_XPPRIV 20\r\n",
+     .exitCode = 0,
+     .log = Joined(kUpToTheCode, {"User supplied password.", "Hang up.", "Attempt 1: Dialing ...",
+                                  "Response: CONNECT 14400", "User supplied password.", "Verification passed.",
+                                  "Close TORVIK v1.0\xE1, Pat Caller (Priv 30)"}),
+     .changed = {{"minutes", "0"}, {"priv", "30"}, {"verified-phone", kNumber}, {"xp-priv", "20"},
+                 {"xp-date", "12/31/30"}, {"xp-mins", "60"}, {"xp-flag", "2"}}},
+    {.name = "FailedAfterTheCallBack",
+     .scenario = {"--dial", "connect after 1.5", "--verify", "wrong"},
+     .exitCode = 0,
+     .log = Joined(kUpToTheCode, {"User supplied password.", "Hang up.", "Attempt 1: Dialing ...",
+                                  "User supplied password.", "User supplied password.", "User supplied password.",
+                                  "Verification failed.", kClose}),
+     .changed = {{"minutes", "0"}}},
+    {.name = "BusyAtEveryAttempt",
+     .scenario = {"--dial", "busy after 1.2"},
+     .config = "LOG_RESPONSE\r\n",
+     .exitCode = 1,
+     .log = Joined(kUpToTheCode, {"User supplied password.", "Hang up.", "Attempt 1: Dialing ...", "Response: BUSY",
+                                  "Attempt 2: Dialing ...", "Response: BUSY", "Attempt 3: Dialing ...",
+                                  "Response: BUSY", "Verification failed.", "Carrier lost.", kClose}),
+     .changed = {{"minutes", "0"}}},
+    {.name = "ATollCallThatNeverConnects",
+     .scenario = {"--dial", "silent"},
+     .config = "DIAL_DELAY 2\r\n",
+     .toll = "1-613-555  ; across the river\r\n",
+     .exitCode = 1,
+     .log = {kOpen, "User supplied number: 613-555-1234", "Number translated: " + kNumber,
+             "Number listed as a toll call.", "Accepted number.", "Password generated.", "User supplied password.",
+             "Hang up.", "Attempt 1: Dialing ...", "Adding user to unwanted file.", "Verification failed.",
+             "Carrier lost.", kClose},
+     .changed = {{"minutes", "0"}},
+     .unwantedAdded = kNumber + "   ; "},
+    {.name = "AnUnwantedNumber",
+     .unwanted = "; numbers never called back\r\n1-613-555-12\r\n",
+     .exitCode = 1,
+     .log = {kOpen, "User supplied number: 613-555-1234", "Number translated: " + kNumber,
+             "Number found in unwanted list.", kClose},
+     .changed = {{"verified-phone", kNumber}}},
+    {.name = "EscAtTheNumberShown",
+     .scenario = {"--at", "dialed esc"},
+     .exitCode = 1,
+     .log = {kOpen, "User supplied number: 613-555-1234", "Number translated: " + kNumber, "Accepted number.",
+             "User aborted verification.", kClose}},
+    {.name = "CarrierDroppedAtAPrompt",
+     .scenario = {"--at", "confirm hang-up"},
+     .exitCode = 1,
+     .log = Joined(kUpToTheCode, {"Carrier lost.", kClose})},
+    {.name = "SighupAtAPrompt",
+     .scenario = {"--at", "dialed silent"},
+     .exitCode = 1,
+     .log = {kOpen, "User supplied number: 613-555-1234", "Number translated: " + kNumber, "Accepted number.",
+             "Carrier lost.", kClose},
+     .signal = SIGHUP},
+    {.name = "SigtermAtAPrompt",
+     .scenario = {"--at", "dialed silent"},
+     .exitCode = 1,
+     .log = {kOpen, "User supplied number: 613-555-1234", "Number translated: " + kNumber, "Accepted number.",
+             "Ended by signal SIGTERM.", kClose},
+     .signal = SIGTERM},
+};
+
+// The log's lines without their stamps ("+ 22 Dec 06:40:28 TRK  ").
+std::vector<std::string> LogTexts(const std::string& log) {
+  static const std::regex stamp(R"(^\+ [0-3][0-9] [A-Z][a-z]{2} [0-2][0-9]:[0-5][0-9]:[0-5][0-9] TRK  (.*)$)");
+  std::vector<std::string> texts;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    std::smatch match;
+    texts.push_back(std::regex_match(line, match, stamp) ? match[1].str() : "unstamped: " + line);
+  }
+  return texts;
+}
+
+class TorvikCall : public ::testing::TestWithParam<CallCase> {};
+
+TEST_P(TorvikCall, EndsWithItsExitCodeLogAndRecord) {
+  const CallCase& c = GetParam();
+  BoardTree board;
+  board.WriteConfig(c.config);
+  board.Write("max/torvik/TRNSLATE.CFG", "; nothing translated\r\n");
+  board.Write("max/torvik/TOLL.CFG", c.toll);
+  board.Write("max/torvik/UNWANTED.CFG", c.unwanted);
+  const std::string before = UserRecordBytes({.emulation = 1});
+  board.Write("max/lastuser.bbs", before);
+
+  std::vector<std::string> options = {"--once"};
+  options.insert(options.end(), c.scenario.begin(), c.scenario.end());
+  ModemsimProcess modemsim(options);
+  const std::string url = modemsim.Url();
+  ASSERT_NE(url, "rfc2217://127.0.0.1:0") << modemsim.Output();
+  TorvikProcess torvik(board.root(), {"-P1", "-B38400"}, {{"TORVIK_COM1", url}, {"LANG", "C.UTF-8"}});
+  if (c.signal != 0) {
+    ASSERT_TRUE(torvik.WaitFor("Press ENTER to continue, or ESC to abort ... ", kCallMs)) << torvik.Output();
+    torvik.Signal(c.signal);
+  }
+  EXPECT_EQ(torvik.WaitExit(kCallMs), c.exitCode) << modemsim.Output();
+  EXPECT_EQ(modemsim.WaitExit(), 0) << modemsim.Output();
+
+  EXPECT_EQ(LogTexts(board.Read("TORVIK.LOG")), c.log) << modemsim.Output();
+
+  // The drop file: the fields that change changed, every other byte carried.
+  UserRecord expected;
+  std::memcpy(expected.bytes().data(), before.data(), UserRecord::kSize);
+  const Date today{1, 1, 2026};
+  for (const auto& [name, value] : c.changed) {
+    std::string error;
+    ASSERT_TRUE(SetFieldText(expected, *FindRecordField(name), value, today, error)) << error;
+  }
+  const std::string after = board.Read("max/lastuser.bbs");
+  ASSERT_EQ(after.size(), UserRecord::kSize);
+  UserRecord handedBack;
+  std::memcpy(handedBack.bytes().data(), after.data(), UserRecord::kSize);
+  for (const RecordField& field : torvik::RecordFields()) {
+    EXPECT_EQ(FieldText(handedBack, field), FieldText(expected, field)) << field.name;
+  }
+  EXPECT_TRUE(handedBack == expected) << "a byte outside the known fields changed";
+
+  const std::string unwanted = board.Read("max/torvik/UNWANTED.CFG");
+  EXPECT_EQ(unwanted.substr(0, c.unwanted.size()), c.unwanted);
+  EXPECT_EQ(unwanted.substr(c.unwanted.size(), c.unwantedAdded.size()), c.unwantedAdded);
+  if (c.unwantedAdded.empty()) {
+    EXPECT_EQ(unwanted, c.unwanted);
+  }
+}
+
+void PrintTo(const CallCase& c, std::ostream* out) { *out << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(WithModemsim, TorvikCall, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<CallCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace torvik::e2e
