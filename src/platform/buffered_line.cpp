@@ -10,11 +10,6 @@
 #include "platform/signals.h"
 
 namespace torvik {
-namespace {
-
-constexpr std::size_t kReadBlock = 4096;
-
-}  // namespace
 
 BufferedLine::~BufferedLine() { CloseDescriptor(); }
 
@@ -39,7 +34,7 @@ void BufferedLine::DiscardReceived() { rx_.Clear(); }
 
 void BufferedLine::ReadAvailable() {
   // Never more than the ring has room for: the rest waits in the system.
-  while (!gone_ && rx_.Free() > 0) {
+  while (TakesInput()) {
     std::uint8_t block[kReadBlock];
     const std::size_t size = std::min(sizeof block, rx_.Free());
     const ssize_t got = ReadSome(block, size);
@@ -54,6 +49,12 @@ void BufferedLine::ReadAvailable() {
     Receive(std::span(block, static_cast<std::size_t>(got)));
     if (static_cast<std::size_t>(got) < size) return;
   }
+}
+
+bool BufferedLine::QueueOwnBytes(std::span<const std::uint8_t> bytes) {
+  if (tx_.Append(bytes)) return true;
+  FlushOutput();
+  return tx_.Append(bytes);
 }
 
 std::uint16_t BufferedLine::Status() {
@@ -100,7 +101,7 @@ std::optional<std::uint8_t> BufferedLine::Read() {
     if (gone_ || PendingSignal() != 0) return std::nullopt;  // a signal: the program has it to act on
     FlushOutput();
     if (gone_) return std::nullopt;
-    pollfd fd{fd_, static_cast<short>(POLLIN | (tx_.Empty() ? 0 : POLLOUT)), 0};
+    pollfd fd{fd_, static_cast<short>((TakesInput() ? POLLIN : 0) | (tx_.Empty() ? 0 : POLLOUT)), 0};
     if (::poll(&fd, 1, kReadWakeMs) <= 0) continue;
     if ((fd.revents & POLLOUT) != 0) FlushOutput();
     if ((fd.revents & (POLLIN | POLLHUP | POLLERR)) != 0) ReadAvailable();
@@ -120,7 +121,8 @@ void BufferedLine::AwaitOutput(int timeoutMs) {
 
 void BufferedLine::AddPollDescriptors(std::vector<pollfd>& fds) const {
   if (gone_) return;
-  fds.push_back(pollfd{fd_, static_cast<short>(POLLIN | (tx_.Empty() ? 0 : POLLOUT)), 0});
+  // Input the line does not take now would only wake the waiter over and over.
+  fds.push_back(pollfd{fd_, static_cast<short>((TakesInput() ? POLLIN : 0) | (tx_.Empty() ? 0 : POLLOUT)), 0});
 }
 
 }  // namespace torvik

@@ -18,6 +18,13 @@
 //
 // Read() sleeps at most kReadWakeMs at a time and gives up once the program
 // has caught a signal, so a line that never sends cannot hold it.
+//
+// Reading from the peer pauses while the receive ring is full, and while the
+// transmit buffer has less than kAnswerHeadroom left before its limit: a peer
+// whose requests call for answers faster than it reads them is then left to
+// wait (its bytes stay with the system, TCP's window closes) until the
+// answers have gone. A block read calls for at most about its own size in
+// answers, so the limit is never reached by them.
 #pragma once
 
 #include <poll.h>
@@ -38,6 +45,10 @@ namespace torvik {
 
 // The longest that Read() sleeps before it looks for a signal again.
 inline constexpr int kReadWakeMs = 50;
+// Bytes read from the peer at a time.
+inline constexpr std::size_t kReadBlock = 4096;
+// The room for answers that a read must find left in the transmit buffer.
+inline constexpr std::size_t kAnswerHeadroom = 2 * kReadBlock;
 
 class BufferedLine : public SerialLine {
  public:
@@ -68,6 +79,10 @@ class BufferedLine : public SerialLine {
   // Fits: Receive never gives more data than the block that ReadSome read.
   void AppendReceived(std::span<const std::uint8_t> bytes);
   void DiscardReceived();
+  // Appends the line's own bytes (a command, an answer); when the queue is
+  // at its limit it writes out first, and bytes that still do not fit are
+  // dropped. False when they were.
+  bool QueueOwnBytes(std::span<const std::uint8_t> bytes);
   // The line is no more: what waits to be sent is dropped, OnGone() follows.
   void MarkGone();
   void MarkGoneOnError(int error);  // when IsGoneError(error)
@@ -92,6 +107,9 @@ class BufferedLine : public SerialLine {
   // Bytes sent that the system still holds (the tty's buffer, the socket's).
   virtual std::size_t SystemQueued() const = 0;
   virtual void OnGone() {}
+
+  // The peer's bytes may be read: there is room for them and their answers.
+  bool TakesInput() const { return !gone_ && rx_.Free() > 0 && tx_.Headroom() >= kAnswerHeadroom; }
 
   bool gone_ = false;
   RxBuffer rx_;

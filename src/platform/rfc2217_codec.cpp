@@ -67,8 +67,9 @@ void ClientCodec::Decode(std::span<const std::uint8_t> in, Decoded& out) {
     reply.value.assign(sb.value.begin() + 1, sb.value.end());
     if (reply.command == kNotifyModemstate && reply.value.size() == 1) {
       out.modemState = reply.value[0];
-    } else if (reply.command == kSignature && reply.value.empty()) {
+    } else if (reply.command == kSignature && reply.value.empty() && !signatureSent_) {
       // An empty signature from the server asks for the client's.
+      signatureSent_ = true;
       const auto* text = reinterpret_cast<const std::uint8_t*>(kClientSignature);
       EncodeCommand(kSignature, std::span(text, std::strlen(kClientSignature)), out.replies);
     }

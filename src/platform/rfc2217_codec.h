@@ -11,6 +11,10 @@
 // FLOWCONTROL-SUSPEND and -RESUME: TCP's own flow control already holds the
 // output back when the server cannot take it.
 //
+// A server's request for the client's signature is answered once: the
+// signature never changes, and a server that keeps asking without reading
+// must not make answers pile up.
+//
 // Negotiated: this end performs BINARY, SUPPRESS-GO-AHEAD and COM-PORT-OPTION
 // and wants the server to perform BINARY and SUPPRESS-GO-AHEAD; everything
 // else (ECHO above all: a serial line must not be echoed) is refused.
@@ -95,6 +99,7 @@ class ClientCodec {
 
   telnet::Codec telnet_;
   telnet::Decoded scratch_;
+  bool signatureSent_ = false;
 };
 
 }  // namespace torvik::rfc2217

@@ -144,8 +144,7 @@ Rfc2217Line::~Rfc2217Line() { FlushOutput(); }
 
 void Rfc2217Line::QueueCommand(const std::vector<std::uint8_t>& bytes) {
   if (Gone() || bytes.empty()) return;
-  tx_.Append(bytes);
-  tx_.KeepAll();
+  if (QueueOwnBytes(bytes)) tx_.KeepAll();
   FlushOutput();
 }
 

@@ -52,7 +52,8 @@ void Codec::Negotiate(std::uint8_t verb, std::uint8_t option, std::vector<std::u
         if (supportsLocal_[option]) {
           local_[option] = State::kYes;
           answer(kWill);
-        } else {
+        } else if (!refusedLocal_[option]) {
+          refusedLocal_[option] = true;
           answer(kWont);
         }
       }
@@ -68,7 +69,8 @@ void Codec::Negotiate(std::uint8_t verb, std::uint8_t option, std::vector<std::u
         if (acceptsRemote_[option]) {
           remote_[option] = State::kYes;
           answer(kDo);
-        } else {
+        } else if (!refusedRemote_[option]) {
+          refusedRemote_[option] = true;
           answer(kDont);
         }
       }

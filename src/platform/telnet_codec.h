@@ -8,7 +8,11 @@
 // Options are negotiated after RFC 1143 (the Q method, without the queue
 // bits): the codec asks for its wanted options once, agrees to those it
 // supports, refuses all others, and never answers a request that confirms the
-// state already in force, so two peers cannot loop. Until the peer refuses
+// state already in force, so two peers cannot loop. A refusal is sent once
+// per option and side: a peer that asks again for what was refused gets no
+// more answers, so a peer that repeats a request without reading cannot make
+// the answers pile up. Every answer changes an option's state or refuses it
+// the first time; none is ever more than one per request. Until the peer refuses
 // BINARY, data is taken as binary both ways; after a refusal the NVT rule
 // applies (CR goes out as CR NUL, and a NUL after a received CR is dropped).
 // IAC (0xFF) is doubled in data and in subnegotiation values, both ways.
@@ -85,6 +89,8 @@ class Codec {
 
   State local_[256] = {};
   State remote_[256] = {};
+  bool refusedLocal_[256] = {};   // WONT sent for an option this end never performs
+  bool refusedRemote_[256] = {};  // DONT sent for an option this end never wants
   bool supportsLocal_[256] = {};
   bool acceptsRemote_[256] = {};
 

@@ -3,8 +3,10 @@
 
 namespace torvik {
 
-void TxBuffer::Append(std::span<const std::uint8_t> bytes) {
+bool TxBuffer::Append(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() > Headroom()) return false;
   bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  return true;
 }
 
 void TxBuffer::DiscardUnkept() {

@@ -11,6 +11,13 @@
 //
 // Writing out goes through a callback that makes one non-blocking system
 // call; what the system does not take stays buffered, in order.
+//
+// The buffer is bounded twice. Its capacity is the room for the program's
+// data: the status shows room while less than that waits. Its limit bounds
+// everything queued, data and the line's own commands and answers to the
+// peer together: Append refuses what would pass it, so a peer that keeps
+// asking and never reads cannot make it grow (the line stops reading from
+// such a peer well before, see buffered_line.h).
 #pragma once
 
 #include <cstddef>
@@ -23,21 +30,26 @@
 namespace torvik {
 
 inline constexpr std::size_t kTxBufferSize = 4096;
+inline constexpr std::size_t kTxQueueLimit = 4 * kTxBufferSize;
 inline constexpr int kStatusPollsBeforeFlush = 3;
 
 class TxBuffer {
  public:
   enum class WriteResult { kEmpty, kBlocked, kFailed };
 
-  explicit TxBuffer(std::size_t capacity = kTxBufferSize) : capacity_(capacity) {}
+  explicit TxBuffer(std::size_t capacity = kTxBufferSize, std::size_t limit = kTxQueueLimit)
+      : capacity_(capacity), limit_(limit) {}
 
   bool HasRoom() const { return Size() < capacity_; }
   bool Full() const { return Size() >= capacity_; }
   bool Empty() const { return Size() == 0; }
   std::size_t Size() const { return bytes_.size() - head_; }
+  // What may still be queued before the limit.
+  std::size_t Headroom() const { return limit_ - Size(); }
 
+  // The bytes whole, or none of them (false) when they would pass the limit.
   // May pass the capacity by what one call appends (an escape, a command).
-  void Append(std::span<const std::uint8_t> bytes);
+  bool Append(std::span<const std::uint8_t> bytes);
   // What is buffered now must survive DiscardUnkept (line commands queued
   // behind data keep their place; only data after the last one is dropped).
   void KeepAll() { kept_ = Size(); }
@@ -62,6 +74,7 @@ class TxBuffer {
   void Consume(std::size_t n);
 
   std::size_t capacity_;
+  std::size_t limit_;
   std::vector<std::uint8_t> bytes_;
   std::size_t head_ = 0;
   std::size_t kept_ = 0;

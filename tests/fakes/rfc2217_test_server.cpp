@@ -77,6 +77,12 @@ void Rfc2217TestServer::Send(const Bytes& bytes) {
   if (connection_ >= 0) ::send(connection_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
 }
 
+std::size_t Rfc2217TestServer::SendSome(const Bytes& bytes) {
+  if (connection_ < 0) return 0;
+  const ssize_t sent = ::send(connection_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  return sent > 0 ? static_cast<std::size_t>(sent) : 0;
+}
+
 void Rfc2217TestServer::HangUp() {
   if (connection_ >= 0) ::close(connection_);
   connection_ = -1;

@@ -40,6 +40,8 @@ class Rfc2217TestServer {
   // Whether the client has sent anything that was not read yet.
   bool HasInput();
   void Send(const Bytes& bytes);
+  // As much of bytes as the connection takes now, without waiting: how many.
+  std::size_t SendSome(const Bytes& bytes);
   void HangUp();
   // Stops listening: the port then refuses connections.
   void StopListening();

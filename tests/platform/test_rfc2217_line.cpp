@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -167,6 +168,48 @@ TEST(Rfc2217Stall, AServerThatStopsReadingHoldsOnlyABoundedQueue) {
   EXPECT_LE(taken, kGenerousBound);
   EXPECT_GE(line->QueuedOutput(), kTxBufferSize);  // the line's own buffer is full
   EXPECT_EQ(line->Status() & kStatusOutputEmpty, 0);
+}
+
+TEST(Rfc2217Hostile, RequestsOfAServerThatNeverReadsQueueABoundedAnswer) {
+  const struct {
+    const char* name;
+    Bytes request;
+  } cases[] = {
+      {"DO 5 over and over", {0xFF, 0xFD, 0x05}},
+      {"DO and DONT of SGA in turn", {0xFF, 0xFE, 0x03, 0xFF, 0xFD, 0x03}},
+      {"empty SIGNATURE requests", {0xFF, 0xFA, 0x2C, 0x64, 0xFF, 0xF0}},
+  };
+  constexpr std::size_t kFlood = 16 * 1024 * 1024;
+  // The line's own queue and the socket's buffer, with room to spare.
+  constexpr std::size_t kGenerousBound = 128 * 1024;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rfc2217TestServer server(Rfc2217TestServer::kSmallWindow);
+    ASSERT_TRUE(server.Listening());
+    std::string error;
+    auto line = Rfc2217Line::Connect(server.Address(), kConnectTimeoutMs, error);
+    ASSERT_NE(line, nullptr) << error;
+    ASSERT_TRUE(server.Accept());
+    Bytes block;
+    while (block.size() < 60000) block.insert(block.end(), c.request.begin(), c.request.end());
+    std::size_t sent = 0;
+    std::size_t largest = 0;
+    int refusedInARow = 0;  // the line has stopped reading: the flood cannot go on
+    while (sent < kFlood && refusedInARow < 100) {
+      const std::size_t taken = server.SendSome(block);
+      sent += taken;
+      refusedInARow = taken == 0 ? refusedInARow + 1 : 0;
+      for (int ask = 0; ask < kStatusPollsBeforeFlush; ++ask) line->Status();  // polling: reads what came
+      largest = std::max(largest, line->QueuedOutput());
+      if (taken == 0) {
+        std::vector<pollfd> fds;
+        line->AddPollDescriptors(fds);
+        ::poll(fds.data(), fds.size(), 1);
+      }
+    }
+    EXPECT_LE(largest, kGenerousBound) << sent << " bytes of requests sent";
+    EXPECT_FALSE(line->Gone());
+  }
 }
 
 TEST(Rfc2217Connect, NoServerIsNoLine) {
