@@ -3,7 +3,6 @@
 // up, and answers in proportion to what was asked.
 //
 // Input: the longest piece to cut, then the server's bytes.
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -75,15 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Answers onceAnswers = Split(once.replies);
   const Answers cutAnswers = Split(cut.replies);
   FUZZ_CHECK(onceAnswers.negotiations == cutAnswers.negotiations);
-  // The codec reads a piece's subnegotiations after all of that piece's
-  // negotiations, so a signature request that a DONT COM-PORT-OPTION follows
-  // is answered or not depending on the cut. Until that is mended, the
-  // answers are compared only where the server never refuses the option
-  // (only after a refusal can the option come back either).
-  const std::uint8_t refusal[] = {telnet::kIac, telnet::kDont, telnet::kComPortOption};
-  if (std::search(stream.begin(), stream.end(), std::begin(refusal), std::end(refusal)) == stream.end()) {
-    FUZZ_CHECK(onceAnswers.subnegotiations == cutAnswers.subnegotiations);
-  }
+  FUZZ_CHECK(onceAnswers.subnegotiations == cutAnswers.subnegotiations);
+  FUZZ_CHECK(once.replies == cut.replies);  // each answer in its place, however the bytes are cut
   FUZZ_CHECK(once.modemState == lastState);
   FUZZ_CHECK(once.acknowledgements.size() == cut.acknowledgements.size());
   for (std::size_t i = 0; i < once.acknowledgements.size(); ++i) {

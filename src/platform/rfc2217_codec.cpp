@@ -53,12 +53,21 @@ void ClientCodec::EncodePurgeServerReceive(std::vector<std::uint8_t>& out) const
 }
 
 void ClientCodec::Decode(std::span<const std::uint8_t> in, Decoded& out) {
-  scratch_.data.clear();
-  scratch_.replies.clear();
-  scratch_.subnegotiations.clear();
-  telnet_.Decode(in, scratch_);
-  out.data.insert(out.data.end(), scratch_.data.begin(), scratch_.data.end());
-  out.replies.insert(out.replies.end(), scratch_.replies.begin(), scratch_.replies.end());
+  // One subnegotiation at a time, so each is taken in the negotiation state
+  // of its place in the stream (a refusal of COM-PORT-OPTION after it does
+  // not silence it) and its answer keeps its place among the others.
+  while (!in.empty()) {
+    scratch_.data.clear();
+    scratch_.replies.clear();
+    scratch_.subnegotiations.clear();
+    in = in.subspan(telnet_.DecodeSome(in, scratch_));
+    out.data.insert(out.data.end(), scratch_.data.begin(), scratch_.data.end());
+    out.replies.insert(out.replies.end(), scratch_.replies.begin(), scratch_.replies.end());
+    TakeSubnegotiations(out);
+  }
+}
+
+void ClientCodec::TakeSubnegotiations(Decoded& out) {
   for (const telnet::Subnegotiation& sb : scratch_.subnegotiations) {
     if (sb.option != telnet::kComPortOption || sb.value.empty()) continue;
     if (sb.value[0] < kServerOffset) continue;  // a client code: not the server's to send
@@ -67,7 +76,7 @@ void ClientCodec::Decode(std::span<const std::uint8_t> in, Decoded& out) {
     reply.value.assign(sb.value.begin() + 1, sb.value.end());
     if (reply.command == kNotifyModemstate && reply.value.size() == 1) {
       out.modemState = reply.value[0];
-    } else if (reply.command == kSignature && reply.value.empty() && !signatureSent_) {
+    } else if (reply.command == kSignature && reply.value.empty() && !signatureSent_ && !ComPortRefused()) {
       // An empty signature from the server asks for the client's.
       signatureSent_ = true;
       const auto* text = reinterpret_cast<const std::uint8_t*>(kClientSignature);

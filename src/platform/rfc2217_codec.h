@@ -96,6 +96,8 @@ class ClientCodec {
  private:
   void EncodeCommand(std::uint8_t command, std::span<const std::uint8_t> value,
                      std::vector<std::uint8_t>& out) const;
+  // The COM-PORT-OPTION subnegotiations that the telnet layer has just given.
+  void TakeSubnegotiations(Decoded& out);
 
   telnet::Codec telnet_;
   telnet::Decoded scratch_;

@@ -92,7 +92,12 @@ void Codec::TakeData(std::uint8_t byte, Decoded& out) {
 }
 
 void Codec::Decode(std::span<const std::uint8_t> in, Decoded& out) {
-  for (std::uint8_t byte : in) {
+  while (!in.empty()) in = in.subspan(DecodeSome(in, out));
+}
+
+std::size_t Codec::DecodeSome(std::span<const std::uint8_t> in, Decoded& out) {
+  for (std::size_t taken = 0; taken < in.size();) {
+    const std::uint8_t byte = in[taken++];
     switch (parse_) {
       case Parse::kData:
         if (byte == kIac) {
@@ -112,9 +117,10 @@ void Codec::Decode(std::span<const std::uint8_t> in, Decoded& out) {
           break;
         }
         if (byte == kSe) {
-          if (!sbOverflow_) out.subnegotiations.push_back(sb_);
           parse_ = Parse::kData;
-          break;
+          if (sbOverflow_) break;
+          out.subnegotiations.push_back(sb_);
+          return taken;
         }
         // An unterminated subnegotiation: drop it and take the command.
         [[fallthrough]];
@@ -152,6 +158,7 @@ void Codec::Decode(std::span<const std::uint8_t> in, Decoded& out) {
         break;
     }
   }
+  return in.size();
 }
 
 }  // namespace torvik::telnet

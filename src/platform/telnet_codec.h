@@ -73,6 +73,10 @@ class Codec {
   static void EncodeSubnegotiation(std::uint8_t option, std::span<const std::uint8_t> value,
                                    std::vector<std::uint8_t>& out);
   void Decode(std::span<const std::uint8_t> in, Decoded& out);
+  // Decode up to the end of in or of the first subnegotiation completed in
+  // it, whichever comes first: gives the bytes taken. A layer above that acts
+  // on subnegotiations does so in order with the negotiations around them.
+  std::size_t DecodeSome(std::span<const std::uint8_t> in, Decoded& out);
 
   bool LocalEnabled(std::uint8_t option) const { return local_[option] == State::kYes; }
   bool RemoteEnabled(std::uint8_t option) const { return remote_[option] == State::kYes; }

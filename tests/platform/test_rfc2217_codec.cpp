@@ -155,6 +155,33 @@ TEST(Rfc2217Codec, SignatureRequestIsAnsweredOnce) {
   EXPECT_EQ(again.acknowledgements.size(), 2u);  // still seen
 }
 
+TEST(Rfc2217Codec, ASubnegotiationIsTakenInItsPlaceAmongTheNegotiations) {
+  const Bytes signature = {0xFF, 0xFA, 0x2C, 0x00, 'T', 'O', 'R', 'V', 'I', 'K', 0xFF, 0xF0};
+  const struct {
+    const char* what;
+    Bytes in;
+    Bytes replies;
+  } cases[] = {
+      {"answers in the order of the requests",
+       {0xFF, 0xFD, 0x05, 0xFF, 0xFA, 0x2C, 0x64, 0xFF, 0xF0, 0xFF, 0xFD, 0x06},
+       {0xFF, 0xFC, 0x05, 0xFF, 0xFA, 0x2C, 0x00, 'T', 'O', 'R', 'V', 'I', 'K', 0xFF, 0xF0, 0xFF, 0xFC, 0x06}},
+      {"a refusal of the option after the request does not silence it",
+       {0xFF, 0xFA, 0x2C, 0x64, 0xFF, 0xF0, 0xFF, 0xFE, 0x2C}, signature},
+      {"a request after the refusal is not answered", {0xFF, 0xFE, 0x2C, 0xFF, 0xFA, 0x2C, 0x64, 0xFF, 0xF0}, {}},
+  };
+  for (const auto& c : cases) {
+    // Whole, and cut after every byte: the same answers.
+    ClientCodec whole = OpenedCodec();
+    Decoded once;
+    whole.Decode(c.in, once);
+    EXPECT_EQ(once.replies, c.replies) << c.what;
+    ClientCodec pieces = OpenedCodec();
+    Decoded cut;
+    for (std::uint8_t byte : c.in) pieces.Decode(Bytes{byte}, cut);
+    EXPECT_EQ(cut.replies, c.replies) << c.what;
+  }
+}
+
 TEST(Rfc2217Codec, ARefusedComPortOptionStopsTheCommands) {
   ClientCodec codec = OpenedCodec();
   Feed(codec, {0xFF, 0xFE, 0x2C});
