@@ -21,6 +21,8 @@ namespace {
 
 // A whole call with its waits, and some dials, within this.
 constexpr int kCallMs = 90000;
+// The modem answers well after the verifier's purge, a second after its dial,
+// even on a loaded machine.
 
 const std::string kOpen = "Open TORVIK v1.0\xE1, Pat Caller (Priv 10)";
 const std::string kClose = "Close TORVIK v1.0\xE1, Pat Caller (Priv 10)";
@@ -49,7 +51,7 @@ std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<st
 
 const CallCase kCases[] = {
     {.name = "Passed",
-     .scenario = {"--dial", "connect 14400 after 1.5"},
+     .scenario = {"--dial", "connect 14400 after 3"},
      .config = "LOG_RESPONSE\r\nPASS_XPDATE 12/31/30\r\nPASS_XPMINS 60\r\nPASS_XPFLAG 2\r\nPASS_XPPRIV 20\r\n",
      .exitCode = 0,
      .log = Joined(kUpToTheCode, {"User supplied password.", "Hang up.", "Attempt 1: Dialing ...",
@@ -58,14 +60,14 @@ const CallCase kCases[] = {
      .changed = {{"minutes", "0"}, {"priv", "30"}, {"verified-phone", kNumber}, {"xp-priv", "20"},
                  {"xp-date", "12/31/30"}, {"xp-mins", "60"}, {"xp-flag", "2"}}},
     {.name = "FailedAfterTheCallBack",
-     .scenario = {"--dial", "connect after 1.5", "--verify", "wrong"},
+     .scenario = {"--dial", "connect after 3", "--verify", "wrong"},
      .exitCode = 0,
      .log = Joined(kUpToTheCode, {"User supplied password.", "Hang up.", "Attempt 1: Dialing ...",
                                   "User supplied password.", "User supplied password.", "User supplied password.",
                                   "Verification failed.", kClose}),
      .changed = {{"minutes", "0"}}},
     {.name = "BusyAtEveryAttempt",
-     .scenario = {"--dial", "busy after 1.2"},
+     .scenario = {"--dial", "busy after 3"},
      .config = "LOG_RESPONSE\r\n",
      .exitCode = 1,
      .log = Joined(kUpToTheCode, {"User supplied password.", "Hang up.", "Attempt 1: Dialing ...", "Response: BUSY",
