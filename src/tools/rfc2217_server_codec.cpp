@@ -205,27 +205,20 @@ void ServerCodec::TakeCommand(std::span<const std::uint8_t> body, ServerDecoded&
 }
 
 void ServerCodec::Decode(std::span<const std::uint8_t> in, ServerDecoded& out) {
-  // The telnet codec gives a block's data and its subnegotiations apart, so
-  // the block is cut after every SE (0xF0): within a piece all data comes
-  // before the one subnegotiation that the SE may end, and the order in which
-  // the client sent data and commands is kept.
-  std::size_t start = 0;
-  while (start < in.size()) {
-    std::size_t end = start;
-    while (end < in.size() && in[end] != telnet::kSe) ++end;
-    if (end < in.size()) ++end;
+  // One subnegotiation at a time, so each command is taken in its place
+  // among the data and the negotiation around it.
+  while (!in.empty()) {
     const bool agreedBefore = ComPortAgreed();
     scratch_.data.clear();
     scratch_.replies.clear();
     scratch_.subnegotiations.clear();
-    telnet_.Decode(in.subspan(start, end - start), scratch_);
+    in = in.subspan(telnet_.DecodeSome(in, scratch_));
     AppendData(scratch_.data, out);
     out.replies.insert(out.replies.end(), scratch_.replies.begin(), scratch_.replies.end());
     if (!agreedBefore && ComPortAgreed() && AnswersAll()) Notify(0, out.replies);
     for (const telnet::Subnegotiation& sb : scratch_.subnegotiations) {
       if (sb.option == telnet::kComPortOption && !sb.value.empty() && ComPortAgreed()) TakeCommand(sb.value, out);
     }
-    start = end;
   }
 }
 
