@@ -258,9 +258,9 @@ void CheckTranslations(const VerifierConfig& config, Checklist& list) {
     if (words.pattern.empty()) continue;
     const std::string where = label + " line " + std::to_string(number) + ": ";
     if (HoldsControl(content, true)) {
-      list.Fail(where + Quoted(content) + " holds a control byte");
+      list.Warn(where + Quoted(content) + " holds a control byte");
     } else if (!words.rest.empty()) {
-      list.Fail(where + Quoted(content) + ": a pattern and a replacement, then " + Quoted(words.rest) +
+      list.Warn(where + Quoted(content) + ": a pattern and a replacement, then " + Quoted(words.rest) +
                 ", which no translation uses");
     } else if (words.pattern == words.replacement) {
       list.Warn(where + Quoted(content) + " changes nothing");

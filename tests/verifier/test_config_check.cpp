@@ -214,13 +214,6 @@ TEST(BoardCheck, EachBrokenTreeNamesItsFault) {
          b.tree.MakeFifo("max/torvik/TOLL.CFG");
        },
        {"toll list " + trk + "TOLL.CFG: a FIFO, not a regular file: a run ends when it screens the number"}},
-      {"translation line of three words",
-       [](Board& b) { b.tree.Write("max/torvik/TRNSLATE.CFG", "-555- -556-\r\n1-416 555 1-905 ; area split\r\n"); },
-       {"translation list " + trk + "TRNSLATE.CFG line 2: \"1-416 555 1-905 \": a pattern and a replacement, then "
-        "\"1-905\", which no translation uses"}},
-      {"translation line with a control byte",
-       [](Board& b) { b.tree.Write("max/torvik/TRNSLATE.CFG", "-555- -5\x08" "56-\r\n"); },
-       {"TRNSLATE.CFG line 1: \"-555- -5?56-\" holds a control byte"}},
       {"missing toll list", [](Board& b) { std::filesystem::remove(b.tree.Path("max/torvik/TOLL.CFG")); },
        {"toll list " + trk + "TOLL.CFG: missing: a run ends when it screens the number"}},
       {"missing translation list", [](Board& b) { std::filesystem::remove(b.tree.Path("max/torvik/TRNSLATE.CFG")); },
@@ -287,6 +280,13 @@ TEST(BoardCheck, WarningsLeaveTheBoardReady) {
        "screen DUPE " + trk + "DUPE.SCR: missing (shown only with CHECK_DUPES on)"},
       {"an empty screen", [](Board& b) { b.tree.Write("max/torvik/DENY.SCR", ""); },
        "screen DENY " + trk + "DENY.SCR: empty"},
+      {"a translation line of three words",
+       [](Board& b) { b.tree.Write("max/torvik/TRNSLATE.CFG", "-555- -556-\r\n1-416 555 1-905 ; area split\r\n"); },
+       "translation list " + trk + "TRNSLATE.CFG line 2: \"1-416 555 1-905 \": a pattern and a replacement, then "
+       "\"1-905\", which no translation uses"},
+      {"a translation line with a control byte",
+       [](Board& b) { b.tree.Write("max/torvik/TRNSLATE.CFG", "-555- -5\x08" "56-\r\n"); },
+       "TRNSLATE.CFG line 1: \"-555- -5?56-\" holds a control byte"},
       {"a translation that changes nothing", [](Board& b) { b.tree.Write("max/torvik/TRNSLATE.CFG", "-555- -555-\r\n"); },
        "TRNSLATE.CFG line 1: \"-555- -555-\" changes nothing"},
       {"a toll entry with a blank inside", [](Board& b) { b.tree.Write("max/torvik/TOLL.CFG", "\r\n1 900\r\n"); },
