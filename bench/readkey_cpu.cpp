@@ -15,8 +15,8 @@
 #include "door/door_channel.h"
 #include "door/timer.h"
 #include "platform/clock.h"
+#include "platform/console/screen_model.h"
 #include "platform/poll_waiter.h"
-#include "platform/screen_model.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/fossil.h"
-#include "platform/line_driver.h"
+#include "platform/serial/fossil.h"
+#include "platform/serial/line_driver.h"
 
 namespace {
 

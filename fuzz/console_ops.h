@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace torvik::fuzz {
 

@@ -10,7 +10,7 @@
 
 #include "chunks.h"
 #include "fuzz_support.h"
-#include "platform/rfc2217_codec.h"
+#include "platform/serial/rfc2217_codec.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "console_ops.h"
 #include "fuzz_support.h"
-#include "platform/screen_model.h"
+#include "platform/console/screen_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   torvik::ScreenModel screen;

@@ -9,7 +9,7 @@
 
 #include "chunks.h"
 #include "fuzz_support.h"
-#include "platform/telnet_codec.h"
+#include "platform/serial/telnet_codec.h"
 
 namespace {
 

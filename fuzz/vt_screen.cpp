@@ -13,9 +13,9 @@
 
 #include "console_ops.h"
 #include "fuzz_support.h"
-#include "platform/cp437.h"
-#include "platform/screen_model.h"
-#include "platform/vt_screen.h"
+#include "platform/console/cp437.h"
+#include "platform/console/screen_model.h"
+#include "platform/console/vt_screen.h"
 #include "virtual_terminal.h"
 
 namespace {

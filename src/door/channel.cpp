@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "door/timer.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace torvik {
 namespace {

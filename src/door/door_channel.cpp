@@ -1,7 +1,7 @@
 // door_channel.cpp - both sides at once, and Enter for a keyboard that ended.
 #include "door/door_channel.h"
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace torvik {
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/waiter.h"
 
 namespace torvik {

@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "door/channel.h"
-#include "platform/fossil.h"
+#include "platform/serial/fossil.h"
 
 namespace torvik {
 

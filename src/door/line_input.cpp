@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "door/channel.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace torvik {
 

@@ -1,6 +1,6 @@
 // FossilChannel::SendModemString: the modem command strings of the configuration.
 #include "door/fossil_channel.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace torvik {
 namespace {

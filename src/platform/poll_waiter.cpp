@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/fossil.h"
+#include "platform/serial/fossil.h"
 
 namespace torvik {
 namespace {

@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/waiter.h"
 
 namespace torvik {

@@ -30,8 +30,8 @@
 #include <span>
 #include <vector>
 
-#include "platform/rfc2217_codec.h"
-#include "platform/telnet_codec.h"
+#include "platform/serial/rfc2217_codec.h"
+#include "platform/serial/telnet_codec.h"
 
 namespace torvik::rfc2217 {
 

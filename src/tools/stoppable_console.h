@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace torvik {
 

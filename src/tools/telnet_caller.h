@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/telnet_codec.h"
+#include "platform/serial/telnet_codec.h"
 
 namespace torvik::modemsim {
 

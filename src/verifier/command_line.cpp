@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "platform/fossil.h"
+#include "platform/serial/fossil.h"
 
 namespace torvik {
 

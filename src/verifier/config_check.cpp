@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/dos_files.h"
-#include "platform/fossil.h"
+#include "platform/serial/fossil.h"
 #include "verifier/file_probe.h"
 #include "verifier/node_names.h"
 #include "verifier/text_lines.h"

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "door/fossil_channel.h"
-#include "platform/fossil.h"
-#include "platform/line_driver.h"
-#include "platform/rfc2217_line.h"
+#include "platform/serial/fossil.h"
+#include "platform/serial/line_driver.h"
+#include "platform/serial/rfc2217_line.h"
+#include "platform/serial/termios_line.h"
 #include "platform/signals.h"
-#include "platform/termios_line.h"
 #include "verifier/config_check.h"
 
 namespace torvik {

@@ -7,11 +7,11 @@
 
 #include "door/door_services.h"
 #include "platform/clock.h"
-#include "platform/fossil.h"
-#include "platform/line_driver.h"
+#include "platform/console/terminal_console.h"
 #include "platform/poll_waiter.h"
+#include "platform/serial/fossil.h"
+#include "platform/serial/line_driver.h"
 #include "platform/signals.h"
-#include "platform/terminal_console.h"
 #include "verifier/run_end.h"
 #include "verifier/verification.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/fossil.h"
-#include "platform/line_driver.h"
+#include "platform/serial/fossil.h"
+#include "platform/serial/line_driver.h"
 #include "platform/signals.h"
 #include "platform/wall_clock.h"
 #include "support/printable_name.h"

@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-#include "platform/fossil.h"
+#include "platform/serial/fossil.h"
 #include "platform/wall_clock.h"
 #include "support/dates.h"
 #include "verifier/drop_file.h"

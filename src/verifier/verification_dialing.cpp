@@ -9,8 +9,8 @@
 // hooks, and sleeps in the waiter between its polls.
 #include <string>
 
-#include "platform/console.h"
-#include "platform/fossil.h"
+#include "platform/console/console.h"
+#include "platform/serial/fossil.h"
 #include "verifier/dialogue_colours.h"
 #include "verifier/modem_response.h"
 #include "verifier/run_end.h"

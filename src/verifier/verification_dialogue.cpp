@@ -3,7 +3,7 @@
 // typed back, the final check after the call-back and the pass or failure.
 #include <string>
 
-#include "platform/fossil.h"
+#include "platform/serial/fossil.h"
 #include "verifier/code_draw.h"
 #include "verifier/dialogue_colours.h"
 #include "verifier/run_end.h"

@@ -11,8 +11,8 @@
 #include "fakes/scripted_driver.h"
 #include "fakes/tick_waiter.h"
 #include "platform/clock.h"
-#include "platform/fossil.h"
-#include "platform/screen_model.h"
+#include "platform/console/screen_model.h"
+#include "platform/serial/fossil.h"
 
 namespace torvik {
 

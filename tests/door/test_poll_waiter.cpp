@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "platform/fossil.h"
+#include "platform/console/screen_model.h"
 #include "platform/poll_waiter.h"
-#include "platform/screen_model.h"
+#include "platform/serial/fossil.h"
 
 namespace torvik {
 namespace {

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "modemsim_process.h"
-#include "platform/fossil.h"
-#include "platform/rfc2217_line.h"
+#include "platform/serial/fossil.h"
+#include "platform/serial/rfc2217_line.h"
 #include "test_tools_run.h"
 
 namespace torvik::e2e {

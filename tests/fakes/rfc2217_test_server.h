@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/rfc2217_line.h"
+#include "platform/serial/rfc2217_line.h"
 
 namespace torvik {
 

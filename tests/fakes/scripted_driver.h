@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/fossil.h"
+#include "platform/serial/fossil.h"
 
 namespace torvik {
 

@@ -3,7 +3,7 @@
 // commands, and modem-state notifications.
 #include <gtest/gtest.h>
 
-#include "platform/rfc2217_codec.h"
+#include "platform/serial/rfc2217_codec.h"
 #include "tools/rfc2217_server_codec.h"
 
 namespace torvik::rfc2217 {

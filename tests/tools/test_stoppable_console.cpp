@@ -3,7 +3,7 @@
 
 #include <csignal>
 
-#include "platform/screen_model.h"
+#include "platform/console/screen_model.h"
 #include "platform/signals.h"
 #include "tools/stoppable_console.h"
 

@@ -11,8 +11,8 @@
 
 #include "door/door_services.h"
 #include "platform/clock.h"
-#include "platform/fossil.h"
-#include "platform/screen_model.h"
+#include "platform/serial/fossil.h"
+#include "platform/console/screen_model.h"
 #include "record_bytes.h"
 #include "fakes/scripted_driver.h"
 #include "temp_tree.h"

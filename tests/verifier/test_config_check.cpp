@@ -12,7 +12,7 @@
 
 #include "fakes/scripted_driver.h"
 #include "platform/clock.h"
-#include "platform/fossil.h"
+#include "platform/serial/fossil.h"
 #include "record_bytes.h"
 #include "temp_tree.h"
 #include "verifier/config_check.h"

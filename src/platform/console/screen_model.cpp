@@ -1,0 +1,98 @@
+#include "platform/console/screen_model.h"
+
+namespace torvik {
+
+ScreenModel::ScreenModel() = default;
+
+void ScreenModel::Put(std::uint8_t byte) {
+  switch (byte) {
+    case kBell:
+      ++bells_;
+      if (observer_ != nullptr) observer_->Bell();
+      return;
+    case kBackspace:
+      if (column_ > window_.left) --column_;
+      return;
+    case kLineFeed:
+      LineFeed();
+      return;
+    case kCarriageReturn:
+      column_ = window_.left;
+      return;
+    default:
+      break;
+  }
+  Cell& cell = cells_[Index(column_, row_)];
+  cell = Cell{byte, attribute_};
+  if (observer_ != nullptr) observer_->Glyph(column_, row_, cell);
+  // The PC has no deferred wrap: the cursor leaves the right edge at once.
+  if (++column_ > window_.right) {
+    column_ = window_.left;
+    LineFeed();
+  }
+}
+
+void ScreenModel::LineFeed() {
+  if (row_ < window_.bottom) {
+    ++row_;
+    return;
+  }
+  for (int row = window_.top; row < window_.bottom; ++row) {
+    for (int column = window_.left; column <= window_.right; ++column) {
+      cells_[Index(column, row)] = cells_[Index(column, row + 1)];
+    }
+  }
+  for (int column = window_.left; column <= window_.right; ++column) {
+    cells_[Index(column, window_.bottom)] = Cell{' ', attribute_};
+  }
+  if (observer_ != nullptr) observer_->Scrolled(window_, attribute_);
+}
+
+void ScreenModel::ClearWindow() {
+  for (int row = window_.top; row <= window_.bottom; ++row) {
+    for (int column = window_.left; column <= window_.right; ++column) {
+      cells_[Index(column, row)] = Cell{' ', attribute_};
+    }
+  }
+  column_ = window_.left;
+  row_ = window_.top;
+  if (observer_ != nullptr) observer_->Cleared(window_, attribute_);
+}
+
+void ScreenModel::SetWindow(const TextWindow& window) {
+  bool fits = window.left >= 1 && window.left <= window.right && window.right <= kScreenColumns &&
+              window.top >= 1 && window.top <= window.bottom && window.bottom <= kScreenRows;
+  if (!fits) return;
+  window_ = window;
+  column_ = window_.left;
+  row_ = window_.top;
+}
+
+void ScreenModel::MoveCursor(int column, int row) {
+  column_ = column < window_.left ? window_.left : (column > window_.right ? window_.right : column);
+  row_ = row < window_.top ? window_.top : (row > window_.bottom ? window_.bottom : row);
+}
+
+std::uint8_t ScreenModel::ReadKeyByte() {
+  // Only called after KeyWaiting() said yes; an empty queue reads as 0 rather
+  // than failing, as a keyboard buffer read would.
+  if (keys_.empty()) return 0;
+  std::uint8_t key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+std::string ScreenModel::RowText(int row) const {
+  std::string text;
+  text.reserve(kScreenColumns);
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    text.push_back(static_cast<char>(At(column, row).character));
+  }
+  return text;
+}
+
+void ScreenModel::PushKeys(std::string_view bytes) {
+  for (char c : bytes) keys_.push_back(static_cast<std::uint8_t>(c));
+}
+
+}  // namespace torvik

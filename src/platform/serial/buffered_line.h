@@ -1,0 +1,119 @@
+// buffered_line.h - what both serial backends share: one descriptor, the
+// line's own buffers, and the waits and status built on them.
+//
+// A BufferedLine owns one non-blocking descriptor (a tty or a socket) and
+// closes it when it ends. Received bytes wait in a ring of the line's own
+// (RxBuffer: fixed in size, its space reused, the rest left to the system);
+// sent bytes wait in the TxBuffer and go out under its policy. Status(), Read(), FlushOutput(),
+// AwaitOutput() and AddPollDescriptors() are the same for every backend and
+// only ever sleep in poll(). A line once gone stays gone: it reads as carrier
+// lost, drops what is sent to it, and offers no descriptor to sleep on.
+//
+// A backend supplies the rest through the private hooks: the one system call
+// that reads or writes, what a received block means (raw data, or telnet to
+// decode), which errors mean the device or connection is no more, how carrier
+// is refreshed, how much output the system still holds, and what to release
+// when the line is gone. It keeps its own SetRate, Rate, Write, SetDtr and
+// purges.
+//
+// Read() sleeps at most kReadWakeMs at a time and gives up once the program
+// has caught a signal, so a line that never sends cannot hold it.
+//
+// Reading from the peer pauses while the receive ring is full, and while the
+// transmit buffer has less than kAnswerHeadroom left before its limit: a peer
+// whose requests call for answers faster than it reads them is then left to
+// wait (its bytes stay with the system, TCP's window closes) until the
+// answers have gone. A block read calls for at most about its own size in
+// answers, so the limit is never reached by them.
+#pragma once
+
+#include <poll.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/serial/rx_buffer.h"
+#include "platform/serial/serial_line.h"
+#include "platform/serial/tx_buffer.h"
+
+namespace torvik {
+
+// The longest that Read() sleeps before it looks for a signal again.
+inline constexpr int kReadWakeMs = 50;
+// Bytes read from the peer at a time.
+inline constexpr std::size_t kReadBlock = 4096;
+// The room for answers that a read must find left in the transmit buffer.
+inline constexpr std::size_t kAnswerHeadroom = 2 * kReadBlock;
+
+class BufferedLine : public SerialLine {
+ public:
+  // Closes the descriptor. A backend flushes in its own destructor: by the
+  // time this one runs, the hooks that write are gone.
+  ~BufferedLine() override;
+  BufferedLine(const BufferedLine&) = delete;
+  BufferedLine& operator=(const BufferedLine&) = delete;
+
+  std::uint16_t Status() final;
+  std::optional<std::uint8_t> Read() final;
+  void FlushOutput() final;
+  void AwaitOutput(int timeoutMs) final;
+  void AddPollDescriptors(std::vector<pollfd>& fds) const final;
+  LineCounters Counters() const final { return tx_.Counters(); }
+  // Received bytes not read yet, and the space the receive buffer holds.
+  std::size_t Unread() const { return rx_.Size(); }
+  std::size_t ReceiveCapacity() const { return rx_.Capacity(); }
+  std::size_t QueuedOutput() const final;
+  bool Gone() const final { return gone_; }
+
+ protected:
+  explicit BufferedLine(int fd) : fd_(fd) {}
+
+  // What the descriptor holds, into the receive buffer (through Receive), as
+  // far as the buffer has room.
+  void ReadAvailable();
+  // Fits: Receive never gives more data than the block that ReadSome read.
+  void AppendReceived(std::span<const std::uint8_t> bytes);
+  void DiscardReceived();
+  // Appends the line's own bytes (a command, an answer); when the queue is
+  // at its limit it writes out first, and bytes that still do not fit are
+  // dropped. False when they were.
+  bool QueueOwnBytes(std::span<const std::uint8_t> bytes);
+  // The line is no more: what waits to be sent is dropped, OnGone() follows.
+  void MarkGone();
+  void MarkGoneOnError(int error);  // when IsGoneError(error)
+  void CloseDescriptor();
+
+  int fd_;  // -1 once closed
+  bool carrier_ = true;
+  TxBuffer tx_;
+
+ private:
+  // One non-blocking read: the bytes read, 0 when the other end hung up, or
+  // -1 with errno set.
+  virtual ssize_t ReadSome(std::uint8_t* block, std::size_t size) = 0;
+  // One non-blocking write: the bytes taken, or -1 with errno set.
+  virtual ssize_t WriteSome(const std::uint8_t* data, std::size_t size) = 0;
+  // A block that ReadSome brought; the backend appends the data in it.
+  virtual void Receive(std::span<const std::uint8_t> block) = 0;
+  virtual bool IsGoneError(int error) const = 0;
+  // Asks the device for carrier where it is asked rather than told; never
+  // called on a line that is gone.
+  virtual void RefreshCarrier() {}
+  // Bytes sent that the system still holds (the tty's buffer, the socket's).
+  virtual std::size_t SystemQueued() const = 0;
+  virtual void OnGone() {}
+
+  // The peer's bytes may be read: there is room for them and their answers.
+  bool TakesInput() const { return !gone_ && rx_.Free() > 0 && tx_.Headroom() >= kAnswerHeadroom; }
+
+  bool gone_ = false;
+  RxBuffer rx_;
+  std::chrono::steady_clock::time_point lastRefresh_{};
+};
+
+}  // namespace torvik
