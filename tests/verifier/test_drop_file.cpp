@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
+#include <random>
 
 #include "record_bytes.h"
 #include "temp_tree.h"
@@ -261,6 +263,42 @@ TEST(DropFile, TheTemporaryFileHasOneNameAndAStaleOneIsReplaced) {
   ASSERT_TRUE(WriteDropFile(path, record));
   EXPECT_EQ(TempTree::ReadFile(path), RecordText(record));
   EXPECT_EQ(StatOf(path).st_ino, before.st_ino);
+}
+
+// A door killed at any moment of its write-back leaves the board the old
+// record or the new one, whole, and at most the one temporary file: by the
+// rename (a directory of its own) and in place (a hard-linked file).
+TEST(DropFile, AKillDuringTheWriteBackLeavesAWholeRecord) {
+  TempTree tree;
+  UserRecord first = PatternedRecord();
+  UserRecord second = first;
+  second.SetPriv(30);
+  second.SetMinutesLeft(0);
+  const std::string renamed = tree.Write("renamed/LASTUS01.BBS", RecordText(first));
+  const std::string linked = tree.Write("linked/LASTUS01.BBS", RecordText(first));
+  std::filesystem::create_hard_link(linked, tree.Path("board.bbs"));
+  std::mt19937 random(2026);  // the moments of the kills, the same on every run
+  for (const std::string& path : {renamed, linked}) {
+    SCOPED_TRACE(path);
+    bool sawSecond = false;  // the writer got as far as a whole write-back
+    for (int kill = 0; kill < 60; ++kill) {
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        for (unsigned n = 0;; ++n) WriteDropFile(path, n % 2 == 0 ? second : first);
+      }
+      ::usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
+      ::kill(child, SIGKILL);
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      const std::string left = TempTree::ReadFile(path);
+      ASSERT_TRUE(left == RecordText(first) || left == RecordText(second)) << "torn after kill " << kill;
+      ASSERT_LE(EntriesIn(std::filesystem::path(path).parent_path().string()), 2u);
+      sawSecond = sawSecond || left == RecordText(second);
+    }
+    EXPECT_TRUE(sawSecond);
+  }
+  EXPECT_EQ(TempTree::ReadFile(tree.Path("board.bbs")), TempTree::ReadFile(linked));
 }
 
 }  // namespace
