@@ -35,6 +35,12 @@ TEST_F(ScrviewTest, ShowsTheFileWithItsColourCodesTakenOut) {
   EXPECT_EQ(run.exitCode, 0);
 }
 
+TEST_F(ScrviewTest, AFilesEscapeSequenceCannotActThroughAPipe) {
+  // scrview | less: the pipe may end on a terminal after all.
+  dir_.Write("ESC.SCR", "a\x1b[2J\x1b]52;c;eA==\x07b\tc\x7f\xdb\r\n");
+  EXPECT_EQ(View({"ESC"}).output, "a?[2J?]52;c;eA==\x07b?c?\xdb\r\n");
+}
+
 TEST_F(ScrviewTest, BuildsTheNameByTheDosRules) {
   dir_.Write("DEMO.TXT", "the text file\r\n");
   dir_.Write("MY.DIR/INTRO.SCR", "intro\r\n");

@@ -4,6 +4,7 @@
 
 #include "platform/console/cp437.h"
 #include "platform/console/vt_encoder.h"
+#include "support/outside_text.h"
 
 namespace torvik {
 namespace {
@@ -19,6 +20,14 @@ const Cell kBlankCell{};
 bool FullWidth(const TextWindow& window) { return window.left == 1 && window.right == kScreenColumns; }
 bool FullScreen(const TextWindow& window) { return window == TextWindow{}; }
 
+// Plain output may still end on a terminal (torvik | tee, scrview | less): of
+// the control range only what the console itself acts on goes out as it is.
+std::uint8_t PlainByte(std::uint8_t byte) {
+  const bool control = byte < 0x20 || byte == 0x7F;
+  const bool consoleAction = byte == kBell || byte == kBackspace || byte == kLineFeed || byte == kCarriageReturn;
+  return control && !consoleAction ? static_cast<std::uint8_t>(kMaskedControl) : byte;
+}
+
 }  // namespace
 
 VtScreen::VtScreen(VtStyle style) : style_(style) {
@@ -27,7 +36,7 @@ VtScreen::VtScreen(VtStyle style) : style_(style) {
 
 void VtScreen::Put(std::uint8_t byte) {
   if (!IsTerminal()) {
-    out_.push_back(static_cast<char>(byte));
+    out_.push_back(static_cast<char>(PlainByte(byte)));
     model_.Put(byte);
     return;
   }

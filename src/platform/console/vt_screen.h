@@ -20,7 +20,10 @@
 // its cursor there (VT deferred wrap), and the next output first moves it.
 //
 // In Plain style (standard output is no terminal) Put's bytes are collected
-// unchanged and nothing else ever is: no sequence, no glyph translation.
+// as they are and nothing else ever is: no sequence, no glyph translation.
+// Only the control bytes that the console does not act on (all but BEL, BS,
+// LF and CR) and DEL go out as "?", so a file's ESC cannot act on a terminal
+// that the plain output is piped to; the code page's bytes 0x80-0xFF stay.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +38,7 @@ namespace torvik {
 enum class VtStyle {
   Utf8Terminal,   // glyphs in UTF-8
   ByteTerminal,   // glyphs as bytes, control-range bytes as ASCII look-alikes
-  Plain,          // no terminal: Put's bytes unchanged
+  Plain,          // no terminal: Put's bytes, control bytes not acted on as "?"
 };
 
 class VtScreen final : public Console, private ScreenModel::Observer {

@@ -163,7 +163,7 @@ TEST(TerminalConsole, OnAPtyTheModelIsMirroredWithGlyphsAndLeftAsFound) {
   EXPECT_EQ(pty.Received(atExit.size()), atExit);
 }
 
-TEST(TerminalConsole, WithoutATerminalEveryPutByteGoesOutUnchanged) {
+TEST(TerminalConsole, WithoutATerminalEveryPutByteGoesOutInPlainText) {
   int pipeFds[2];
   ASSERT_EQ(pipe(pipeFds), 0);
   std::string all;
@@ -193,7 +193,12 @@ TEST(TerminalConsole, WithoutATerminalEveryPutByteGoesOutUnchanged) {
   while ((n = read(pipeFds[0], block, sizeof block)) > 0) got.append(block, static_cast<std::size_t>(n));
   close(pipeFds[0]);
   EXPECT_EQ(got.size(), all.size());
-  EXPECT_TRUE(got == all);
+  std::string plain = all;
+  for (char& c : plain) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 || byte == 0x7F) && byte != 0x07 && byte != 0x08 && byte != 0x0A && byte != 0x0D) c = '?';
+  }
+  EXPECT_TRUE(got == plain);
 }
 
 TEST(TerminalConsole, TheLocalesCharacterSetChoosesUtf8Glyphs) {

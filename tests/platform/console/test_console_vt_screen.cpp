@@ -189,7 +189,9 @@ TEST(VtScreenScreen, AOneRowWindowScrollsByRepaintNotByARegion) {
   EXPECT_EQ(out, std::string(80, 's') + Cup(25, 1) + Spaces(80));
 }
 
-TEST(VtScreenPlain, PutBytesGoOutUnchangedAndNothingElse) {
+// Every byte put goes out once, and nothing else: the console's own BEL, BS,
+// LF and CR as they are, the other control bytes and DEL as "?", the rest as it is.
+TEST(VtScreenPlain, PutBytesGoOutAsTheyAreControlBytesMaskedAndNothingElse) {
   VtScreen screen(VtStyle::Plain);
   std::string all;
   for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
@@ -200,8 +202,12 @@ TEST(VtScreenPlain, PutBytesGoOutUnchangedAndNothingElse) {
   screen.PutText(all);
   screen.PlaceCursor();
   screen.Finish();
-  EXPECT_EQ(Take(screen), all);
-  EXPECT_EQ(screen.Model().At(3, 3), (Cell{0x00, 0x1F}));
+  std::string expected = "???????\a\b?\n??\r??????????????????";
+  for (int b = 0x20; b < 0x7F; ++b) expected.push_back(static_cast<char>(b));
+  expected += "?";
+  for (int b = 0x80; b < 256; ++b) expected.push_back(static_cast<char>(b));
+  EXPECT_EQ(Take(screen), expected);
+  EXPECT_EQ(screen.Model().At(3, 3), (Cell{0x00, 0x1F}));  // the model holds the byte itself
 }
 
 }  // namespace
