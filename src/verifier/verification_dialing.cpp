@@ -31,6 +31,9 @@ constexpr double kAfterConnectSeconds = 2.0;
 // ever: after this many "NO DIAL" answers in a row the attempt is spent.
 constexpr int kNoDialToneCap = 10;
 constexpr char kNoDialToneEvent[] = "No dial tone after 10 tries.";
+// A call-back that failed only for want of a dial tone says nothing of the
+// number: the board's own line is down, and the caller stays off the list.
+constexpr char kNotAddedEvent[] = "No dial tone: number not added to unwanted file.";
 
 bool IsLineEnd(std::uint8_t byte) { return byte == kCarriageReturn || byte == kLineFeed; }
 
@@ -73,6 +76,7 @@ void Verification::DialBack() {
   const std::uint16_t limit = DialLimit();
   std::int16_t attempt = 1;
   int noDialTone = 0;  // "NO DIAL" answers in a row
+  bool numberAnswered = false;  // an attempt failed at the number itself (busy, no carrier, no answer)
   DialState state = DialState::kCountedFailure;
   const std::uint16_t port = Remote.Port;
   do {
@@ -91,7 +95,9 @@ void Verification::DialBack() {
     // A connection: from here on the line's carrier reads as it is.
     if (state == DialState::kFinished) carrierFollowsResults_ = false;
     Local.WriteCodedLine(PrintableResponse(response));
-    if (state == DialState::kUncountedRedial && ++noDialTone == kNoDialToneCap) {
+    if (state == DialState::kCountedFailure) {
+      numberAnswered = true;
+    } else if (state == DialState::kUncountedRedial && ++noDialTone == kNoDialToneCap) {
       LogLine(kNoDialToneEvent);
       state = DialState::kCountedFailure;
     }
@@ -108,7 +114,13 @@ void Verification::DialBack() {
   StartTimer(CallTimer, Config.VERIFY_TIME, services_.clock);
   AddIdleHook(MemberIdleHook<&Verification::WatchCarrierAndTime>(*this));
   if ((RemoteStatus(port) & kStatusCarrier) == 0) {
-    if (Config.ADD_NONCONNECT || TollCall) AddToUnwanted(Number);
+    if (Config.ADD_NONCONNECT || TollCall) {
+      if (numberAnswered) {
+        AddToUnwanted(Number);
+      } else {
+        LogLine(kNotAddedEvent);
+      }
+    }
     // Its screen runs the hooks first: the watch finds no carrier and ends the run.
     Failed();
   }

@@ -198,6 +198,18 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_NE(f.Screen().find("\nCarrier lost ...\n"), std::string::npos);
                    EXPECT_EQ(f.Screen().find("[FAIL]"), std::string::npos);  // ended before the screen
                  }},
+        CallCase{"a toll call that finds no dial tone",
+                 kUpToTheHangUp, std::vector<ModemResult>(10, {"NO DIALTONE"}), kExitRefused,
+                 kScreened +
+                     std::vector<std::string>{"Number listed as a toll call.", "Accepted number.", "Password generated.",
+                                              "User supplied password.", "Hang up."} +
+                     Repeated(kAttempt1, 10) +
+                     std::vector<std::string>{"No dial tone after 10 tries.",
+                                              "No dial tone: number not added to unwanted file."} +
+                     kNoConnection,
+                 CalledBack, "ADD_NONCONNECT\r\n", {},
+                 [](CallFixture& f) { f.tree.Write("max/torvik/TOLL.CFG", "1-613-555\r\n"); },
+                 [](CallFixture& f) { EXPECT_FALSE(f.tree.Exists("max/torvik/UNWANTED.CFG")); }},
         CallCase{"an unwanted number", {{kNumberPrompt, "\r"}, {kReturnPrompt, "\r"}}, {}, kExitRefused,
                  kScreened + std::vector<std::string>{"Number found in unwanted list."}, RefusedNumber, "", {},
                  [](CallFixture& f) { f.tree.Write("max/torvik/UNWANTED.CFG", "1-613-555 ; exchange\r\n"); },
