@@ -1,6 +1,7 @@
 // The VT mirror of the console under any operations, in each of its three
 // styles: its model stays the same as a screen model given the same
-// operations; plain output is exactly the bytes put; terminal output holds no
+// operations; plain output is exactly the bytes put, each control byte but
+// BEL, BS, LF and CR (and DEL) as "?"; terminal output holds no
 // control but the sequences the mirror makes, each well formed and within the
 // 80x25 screen, and on a UTF-8 terminal it is well-formed UTF-8 without C1
 // controls; and an 80x25 terminal fed that output shows the model whenever
@@ -138,7 +139,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string out;
   const bool utf8 = style == VtStyle::Utf8Terminal;
   torvik::fuzz::VirtualTerminal terminal(utf8);
-  auto record = [&](std::uint8_t byte) { put.push_back(static_cast<char>(byte)); };
+  // What plain output must be: the bytes put, the console's own BEL, BS, LF
+  // and CR as they are, every other control byte and DEL as "?".
+  auto record = [&](std::uint8_t byte) {
+    const bool masked = (byte < 0x20 || byte == 0x7F) && byte != 0x07 && byte != 0x08 && byte != 0x0A && byte != 0x0D;
+    put.push_back(masked ? '?' : static_cast<char>(byte));
+  };
   while (ops.Next(record, vt, same)) {
     if (ops.Special()) vt.PlaceCursor();  // what a flush before a wait does
     const torvik::ScreenModel& model = vt.Model();
