@@ -63,8 +63,10 @@ off_t SizeOf(const std::string& hostPath) {
   return ::stat(hostPath.c_str(), &info) == 0 ? info.st_size : 0;
 }
 
-// Colour codes and tilde numbers (~14~) of a screen file, counted over
-// blocks; a tilde number never spans lines, as the notation's never do.
+// Colour codes, tilde numbers (~14~) and line feeds without a carriage
+// return before them, of a screen file, counted over blocks; a tilde number
+// never spans lines, as the notation's never do. A source saved with LF line
+// ends is one line to txt2scr, cut at 255 bytes: its screen shows such LFs.
 class ScreenScan {
  public:
   void Feed(std::span<const char> bytes) {
@@ -72,6 +74,7 @@ class ScreenScan {
   }
   std::size_t colourCodes() const { return colourCodes_; }
   std::size_t tildeNumbers() const { return tildeNumbers_; }
+  std::size_t loneLineFeeds() const { return loneLineFeeds_; }
 
  private:
   enum class State { kText, kAttribute, kOpened, kDigits };
@@ -81,8 +84,11 @@ class ScreenScan {
     state_ = State::kText;
     if (was == State::kAttribute) {  // the attribute byte, whatever it holds
       ++colourCodes_;
+      afterCarriageReturn_ = false;
       return;
     }
+    if (c == '\n' && !afterCarriageReturn_) ++loneLineFeeds_;
+    afterCarriageReturn_ = c == '\r';
     if (was != State::kText && c >= '0' && c <= '9') {
       state_ = State::kDigits;
       return;
@@ -101,6 +107,8 @@ class ScreenScan {
   State state_ = State::kText;
   std::size_t colourCodes_ = 0;
   std::size_t tildeNumbers_ = 0;
+  std::size_t loneLineFeeds_ = 0;
+  bool afterCarriageReturn_ = false;
 };
 
 void CheckDirectory(std::string_view key, const PString& setting, Checklist& list) {
@@ -222,6 +230,10 @@ void CheckScreen(const ScreenKey& screen, const VerifierConfig& config, Checklis
   } else if (scan.colourCodes() == 0 && scan.tildeNumbers() > 0) {
     list.Add(fault, label + ": tilde numbers and no colour codes, an uncompiled notation source: did you run txt2scr?" +
                         unused);
+  } else if (scan.loneLineFeeds() > 0) {
+    list.Warn(label + ": line feeds without a carriage return: was its source saved with LF line ends? txt2scr "
+                      "reads such a source as one line, cut at 255 bytes (save it with CR LF, then run txt2scr)" +
+              unused);
   } else {
     list.Ok(label + ": " + std::to_string(size) + " bytes, " + Counted(scan.colourCodes(), "colour code", "colour codes") +
             unused);

@@ -280,6 +280,10 @@ TEST(BoardCheck, WarningsLeaveTheBoardReady) {
        "screen DUPE " + trk + "DUPE.SCR: missing (shown only with CHECK_DUPES on)"},
       {"an empty screen", [](Board& b) { b.tree.Write("max/torvik/DENY.SCR", ""); },
        "screen DENY " + trk + "DENY.SCR: empty"},
+      {"a screen compiled from a source of LF line ends",
+       [](Board& b) { b.tree.Write("max/torvik/DENY.SCR", "\x01\x0CNot this number.\nCall the sysop.\n\x01\x0A\r\n"); },
+       "screen DENY " + trk + "DENY.SCR: line feeds without a carriage return: was its source saved with LF line ends? "
+       "txt2scr reads such a source as one line, cut at 255 bytes (save it with CR LF, then run txt2scr)"},
       {"a translation line of three words",
        [](Board& b) { b.tree.Write("max/torvik/TRNSLATE.CFG", "-555- -556-\r\n1-416 555 1-905 ; area split\r\n"); },
        "translation list " + trk + "TRNSLATE.CFG line 2: \"1-416 555 1-905 \": a pattern and a replacement, then "
