@@ -3,15 +3,9 @@
 
 namespace torvik {
 
-namespace {
-constexpr unsigned char kFirstPrintable = 0x20;
-constexpr unsigned char kDelete = 0x7F;
-}  // namespace
-
 void MaskControlBytes(std::span<char> bytes) noexcept {
   for (char& c : bytes) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < kFirstPrintable || byte == kDelete) c = kMaskedControl;
+    if (IsControlByte(static_cast<unsigned char>(c))) c = kMaskedControl;
   }
 }
 

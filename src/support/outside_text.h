@@ -14,6 +14,10 @@ namespace torvik {
 
 inline constexpr char kMaskedControl = '?';
 
+// The C0 controls and DEL: the bytes that act on a terminal or end a line
+// rather than show.
+constexpr bool IsControlByte(unsigned char byte) noexcept { return byte < 0x20 || byte == 0x7F; }
+
 // Replaces every control byte of bytes with kMaskedControl, in place.
 void MaskControlBytes(std::span<char> bytes) noexcept;
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "support/escaped_text.h"
+#include "support/outside_text.h"
 
 namespace torvik::modemsim {
 namespace {
@@ -22,9 +23,6 @@ constexpr std::uint8_t kFactoryRegisters[][2] = {{2, 43}, {3, 13}, {4, 10}, {5, 
 constexpr Millis kGuardUnitMs = 20;
 // An escape character above 127 switches the escape off, as on a Hayes modem.
 constexpr std::uint8_t kHighestEscape = 127;
-
-constexpr std::uint8_t kFirstPrintable = 0x20;
-constexpr std::uint8_t kDelete = 0x7F;
 
 // Result codes: the verbose word and the number of V0.
 struct CodeText {
@@ -169,7 +167,7 @@ void HayesModem::CommandByte(std::uint8_t byte, Millis now) {
         } else {
           line_.pop_back();
         }
-      } else if (byte < kFirstPrintable || byte == kDelete) {
+      } else if (IsControlByte(byte)) {
         // Line feeds and other controls are not part of a command.
       } else if (line_.size() < kMaxCommandLine) {
         line_.push_back(c);

@@ -11,6 +11,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/regular_file.h"
+#include "support/outside_text.h"
 #include "verifier/activity_log.h"
 #include "verifier/config_check.h"
 #include "verifier/drop_file.h"
@@ -27,7 +28,6 @@ constexpr char kTilde = '~';  // opens and closes a colour number in the notatio
 constexpr unsigned char kColourCodeByte = 0x01;  // a compiled colour code: 0x01, then the attribute
 constexpr char kTab = '\t';
 constexpr char kBlank = ' ';
-constexpr char kDelete = 0x7F;
 constexpr std::size_t kReadBlock = 64 * 1024;
 constexpr std::string_view kSourceExtension = ".TXT";
 
@@ -49,7 +49,7 @@ constexpr std::string_view kDupeScreen = "DUPE";
 
 std::string Quoted(const PString& text) { return "\"" + text.str() + "\""; }
 
-bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == kDelete; }
+bool IsControl(char c) { return IsControlByte(static_cast<unsigned char>(c)); }
 
 // Where a DOS name lies on this machine, from the root: a relative name is
 // taken from the current directory, as the verifier's run takes it.

@@ -23,9 +23,8 @@ bool FullScreen(const TextWindow& window) { return window == TextWindow{}; }
 // Plain output may still end on a terminal (torvik | tee, scrview | less): of
 // the control range only what the console itself acts on goes out as it is.
 std::uint8_t PlainByte(std::uint8_t byte) {
-  const bool control = byte < 0x20 || byte == 0x7F;
   const bool consoleAction = byte == kBell || byte == kBackspace || byte == kLineFeed || byte == kCarriageReturn;
-  return control && !consoleAction ? static_cast<std::uint8_t>(kMaskedControl) : byte;
+  return IsControlByte(byte) && !consoleAction ? static_cast<std::uint8_t>(kMaskedControl) : byte;
 }
 
 }  // namespace
