@@ -58,8 +58,6 @@ class ScriptedDriver final : public FossilDriver {
     Line(port).stalled = true;
     Line(port).queued = queued;
   }
-  // No room and no empty buffer before tick `until`.
-  void HoldOutputUntil(std::uint16_t port, std::int32_t until) { Line(port).heldUntil = until; }
   // When the bytes sent on the port end with `trigger`, `reply` arrives
   // `delayTicks` later (a modem answering a command, a caller answering a
   // prompt). Each answer fires once; of several with the same trigger, the

@@ -158,12 +158,12 @@ TEST_F(VerificationDialogue, TwoRunsInTheSameSecondDrawDifferentCodes) {
 TEST_F(VerificationDialogue, DrainLineWaitsForTheOutputThenTwoSecondsWithTheHooksRunning) {
   Verification& v = Start();
   const std::int32_t start = clock.Now();
-  driver.HoldOutputUntil(0, start + 20);
+  driver.HoldOutput(0, 20);
   v.DrainLine();
   EXPECT_EQ(clock.Now(), start + 20 + 36);
   EXPECT_EQ(screen.RowText(25).substr(70, 8), "00:29:57");  // the clock hook ran throughout
 
-  driver.HoldOutputUntil(0, clock.Now() + 20);
+  driver.HoldOutput(0, 20);
   driver.DropCarrierAt(0, clock.Now() + 10);  // the watch is in the list: the caller's hang-up ends it
   EXPECT_THROW(v.DrainLine(), RunEnded);
   v.Done();
