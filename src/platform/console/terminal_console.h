@@ -66,7 +66,6 @@ class TerminalConsole final : public Console {
   bool KeyboardEnded() const override;
   bool PlainOutput() const override { return !outputIsTerminal_; }
 
-  bool OutputIsTerminal() const { return outputIsTerminal_; }
   bool ReadsKeys() const { return keyboard_ != nullptr; }
   const ScreenModel& Model() const { return screen_.Model(); }
 

@@ -151,7 +151,6 @@ TEST(TerminalConsole, OnAPtyTheModelIsMirroredWithGlyphsAndLeftAsFound) {
   {
     TerminalConsole console(TerminalOptions{.readKeys = false, .inputFd = pty.slave(), .outputFd = pty.slave(),
                                             .charset = TerminalCharset::Utf8});
-    EXPECT_TRUE(console.OutputIsTerminal());
     EXPECT_FALSE(console.PlainOutput());
     console.SetAttribute(0x1F);
     console.PutText("\xc9\xcd\x1b[2J");
@@ -172,7 +171,6 @@ TEST(TerminalConsole, WithoutATerminalEveryPutByteGoesOutInPlainText) {
   }
   {
     TerminalConsole console(TerminalOptions{.readKeys = true, .inputFd = pipeFds[0], .outputFd = pipeFds[1]});
-    EXPECT_FALSE(console.OutputIsTerminal());
     EXPECT_FALSE(console.ReadsKeys());  // a pipe is no keyboard
     EXPECT_FALSE(console.KeyWaiting());
     EXPECT_TRUE(console.KeyboardEnded());  // no key can ever come from it
