@@ -153,11 +153,9 @@ std::optional<VerifierConfig> CheckConfiguration(const CheckSetup& setup, const 
   const PString& name = config.ConfigFileName;
   const std::string hostPath = Located(HostPath(name.view()));
 
-  // The verifier's own reading decides whether a run starts at all.
-  VerifierConfig asRead = config;
-  ConfigResult verdict = ReadConfig(asRead, setup.today);
+  // Opened as ReadConfig opens it: what does not open here stops a run too.
   TextLineReader file;
-  if (verdict.status == ConfigStatus::kCannotOpen || !file.Open(name.view())) {
+  if (!file.Open(name.view())) {
     list.Fail(ConfigErrorMessage({ConfigStatus::kCannotOpen, {}}, name) + " (" + hostPath + ": " +
               ReadProblem(hostPath) + ")");
     return std::nullopt;
