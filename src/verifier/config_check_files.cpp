@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "door/channel.h"
 #include "platform/dos_files.h"
 #include "platform/regular_file.h"
 #include "support/outside_text.h"
@@ -25,7 +26,6 @@ namespace torvik {
 namespace {
 
 constexpr char kTilde = '~';  // opens and closes a colour number in the notation source
-constexpr unsigned char kColourCodeByte = 0x01;  // a compiled colour code: 0x01, then the attribute
 constexpr char kTab = '\t';
 constexpr char kBlank = ' ';
 constexpr std::size_t kReadBlock = 64 * 1024;
@@ -101,7 +101,7 @@ class ScreenScan {
       }  // else "~~", a tilde of the text
       return;
     }
-    if (static_cast<unsigned char>(c) == kColourCodeByte) state_ = State::kAttribute;
+    if (static_cast<std::uint8_t>(c) == kColourCode) state_ = State::kAttribute;
   }
 
   State state_ = State::kText;

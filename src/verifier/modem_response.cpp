@@ -1,7 +1,11 @@
 // modem_response.cpp - the result table of the dial loop.
 #include "verifier/modem_response.h"
 
+#include <cstdint>
 #include <string_view>
+
+#include "door/channel.h"
+#include "platform/console/console.h"
 
 namespace torvik {
 namespace {
@@ -23,7 +27,7 @@ constexpr KnownResult kKnownResults[] = {
 
 // The bytes that would act rather than show: the colour lead-in on its way
 // through the coded output, and what the console moves or rings for.
-constexpr char kActingBytes[] = {0x01, 0x07, 0x08, 0x0A, 0x0D};
+constexpr std::uint8_t kActingBytes[] = {kColourCode, kBell, kBackspace, kLineFeed, kCarriageReturn};
 constexpr char kShownForActing = '.';
 
 }  // namespace
@@ -40,8 +44,8 @@ DialState ClassifyResponse(const PString& response) noexcept {
 PString PrintableResponse(const PString& response) noexcept {
   PString shown = response;
   for (std::size_t i = 0; i < shown.size(); ++i) {
-    for (char acting : kActingBytes) {
-      if (shown[i] == acting) shown[i] = kShownForActing;
+    for (std::uint8_t acting : kActingBytes) {
+      if (static_cast<std::uint8_t>(shown[i]) == acting) shown[i] = kShownForActing;
     }
   }
   return shown;
