@@ -29,13 +29,6 @@ constexpr std::array<RecordField, 10> kFields = {{
 // The terminal emulations of the record, by their numbers.
 constexpr std::array<std::string_view, 3> kEmulations = {"plain", "ANSI", "AVATAR"};
 
-// The packed DOS date: year since 1980 in bits 15-9, month in 8-5, day in 4-0.
-constexpr unsigned kDosYearShift = 9;
-constexpr unsigned kDosMonthShift = 5;
-constexpr unsigned kDosMonthMask = 0x0F;
-constexpr unsigned kDosDayMask = 0x1F;
-constexpr unsigned kDosEpoch = 1980;
-
 std::optional<std::uint32_t> Decimal(std::string_view text, std::uint32_t highest) {
   if (text.empty() || text.size() > 10) return std::nullopt;
   std::uint64_t value = 0;
@@ -64,13 +57,11 @@ bool DateCharacters(std::string_view text) {
 
 std::string DateText(std::uint32_t packed) {
   if (packed == 0) return "0";
-  const unsigned low = packed & 0xFFFF;
-  char text[48];
-  std::snprintf(text, sizeof text, "%02u/%02u/%04u", (low >> kDosMonthShift) & kDosMonthMask, low & kDosDayMask,
-                (low >> kDosYearShift) + kDosEpoch);
-  std::string shown = text;
+  const Date date = UnpackDosDate(static_cast<std::uint16_t>(packed));
+  std::string shown = FormatDate(date.month, date.day, date.year, PString("MM/DD/YYYY")).str();
   // The high half is 0 in every record the verifier writes; show any other.
   if ((packed >> 16) != 0) {
+    char text[16];
     std::snprintf(text, sizeof text, " (0x%08X)", static_cast<unsigned>(packed));
     shown += text;
   }
