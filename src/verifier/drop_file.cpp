@@ -12,6 +12,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/regular_file.h"
+#include "verifier/file_probe.h"
 
 namespace torvik {
 
@@ -28,13 +29,6 @@ std::string ResolvedTarget(const std::string& hostPath) {
   char resolved[PATH_MAX];
   if (::realpath(hostPath.c_str(), resolved) != nullptr) return resolved;
   return hostPath;
-}
-
-std::string DirectoryOf(const std::string& path) {
-  std::string::size_type slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
 }
 
 std::string BaseNameOf(const std::string& path) {
@@ -68,7 +62,7 @@ bool InOurGroups(gid_t group) {
 DropFileIdentity IdentityOf(const struct stat& old, const std::string& directory) {
   DropFileIdentity identity;
   // Our effective ids decide, as they do for the rename and the chown.
-  identity.directoryWritable = ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+  identity.directoryWritable = DirectoryWritable(directory);
   identity.links = old.st_nlink;
   identity.ownerIsOurs = old.st_uid == ::geteuid();
   identity.groupIsOurs = old.st_gid == ::getegid() || InOurGroups(old.st_gid);

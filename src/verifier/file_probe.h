@@ -6,7 +6,7 @@
 // that the verifier appends to and creates when it is missing (the log, the
 // unwanted list). That judgement is a function of the probe alone, so it can
 // be tried on every case, also those that root (who writes anywhere) never
-// meets.
+// meets. The drop file's write-back asks the same questions of its directory.
 #pragma once
 
 #include <string>
