@@ -11,7 +11,6 @@
 // are shown and taken with unprintable bytes as \xNN (user_record_fields.h).
 // Exit code 0, or 1 when a file cannot be read or written, an option is
 // wrong, or a file ends in part of a record.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/regular_file.h"
 #include "platform/wall_clock.h"
 #include "support/escaped_text.h"
 #include "verifier/drop_file.h"
@@ -127,27 +127,26 @@ bool ShowChanges(const std::string& beforePath, const std::string& afterPath) {
 }
 
 bool Append(const std::string& path, const UserRecord& record) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) {
+  const FileDescriptor file = OpenForAppend(path);
+  if (!file) {
     std::fprintf(stderr, "trkuser: cannot open %s: %s\n", EscapeText(path).c_str(), std::strerror(errno));
     return false;
   }
   struct stat status {};
-  bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-  if (ok && status.st_size % static_cast<off_t>(UserRecord::kSize) != 0) {
+  if (::fstat(file.get(), &status) != 0 || status.st_size % static_cast<off_t>(UserRecord::kSize) != 0) {
     std::fprintf(stderr, "trkuser: %s does not end with a whole record\n", EscapeText(path).c_str());
-    ok = false;
-  } else if (ok) {
-    // One write: a record is never torn by another writer's append.
-    ssize_t put;
-    do {
-      put = ::write(fd, record.bytes().data(), UserRecord::kSize);
-    } while (put < 0 && errno == EINTR);
-    ok = put == static_cast<ssize_t>(UserRecord::kSize);
-    if (!ok) std::fprintf(stderr, "trkuser: cannot write %s\n", EscapeText(path).c_str());
+    return false;
   }
-  ::close(fd);
-  return ok;
+  // One write: a record is never torn by another writer's append.
+  ssize_t put;
+  do {
+    put = ::write(file.get(), record.bytes().data(), UserRecord::kSize);
+  } while (put < 0 && errno == EINTR);
+  if (put != static_cast<ssize_t>(UserRecord::kSize)) {
+    std::fprintf(stderr, "trkuser: cannot write %s\n", EscapeText(path).c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
