@@ -76,7 +76,9 @@ void Verification::DialBack() {
   const std::uint16_t limit = DialLimit();
   std::int16_t attempt = 1;
   int noDialTone = 0;  // "NO DIAL" answers in a row
-  bool numberAnswered = false;  // an attempt failed at the number itself (busy, no carrier, no answer)
+  // An attempt got past the dial tone to the number: busy, no carrier, no
+  // answer, or a connection that did not hold.
+  bool numberAnswered = false;
   DialState state = DialState::kCountedFailure;
   const std::uint16_t port = Remote.Port;
   do {
@@ -95,9 +97,9 @@ void Verification::DialBack() {
     // A connection: from here on the line's carrier reads as it is.
     if (state == DialState::kFinished) carrierFollowsResults_ = false;
     Local.WriteCodedLine(PrintableResponse(response));
-    if (state == DialState::kCountedFailure) {
+    if (state != DialState::kUncountedRedial) {
       numberAnswered = true;
-    } else if (state == DialState::kUncountedRedial && ++noDialTone == kNoDialToneCap) {
+    } else if (++noDialTone == kNoDialToneCap) {
       LogLine(kNoDialToneEvent);
       state = DialState::kCountedFailure;
     }

@@ -210,6 +210,13 @@ INSTANTIATE_TEST_SUITE_P(
                  CalledBack, "ADD_NONCONNECT\r\n", {},
                  [](CallFixture& f) { f.tree.Write("max/torvik/TOLL.CFG", "1-613-555\r\n"); },
                  [](CallFixture& f) { EXPECT_FALSE(f.tree.Exists("max/torvik/UNWANTED.CFG")); }},
+        CallCase{"a connection that does not hold", kUpToTheHangUp, {{"CONNECT 2400"}}, kExitRefused,
+                 kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1, "Adding user to unwanted file."} +
+                     kNoConnection,
+                 CalledBack, "ADD_NONCONNECT\r\n", {}, {},
+                 [](CallFixture& f) {
+                   EXPECT_EQ(f.tree.Read("max/torvik/UNWANTED.CFG").rfind("1-613-555-1234   ; ", 0), 0u);
+                 }},
         CallCase{"an unwanted number", {{kNumberPrompt, "\r"}, {kReturnPrompt, "\r"}}, {}, kExitRefused,
                  kScreened + std::vector<std::string>{"Number found in unwanted list."}, RefusedNumber, "", {},
                  [](CallFixture& f) { f.tree.Write("max/torvik/UNWANTED.CFG", "1-613-555 ; exchange\r\n"); },
