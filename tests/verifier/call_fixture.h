@@ -102,21 +102,22 @@ class CallFixture : public BoardFixture {
 
   // A remote start on port 0, initialised, drawing with the fixed seed.
   Verification& Start(std::vector<std::string> args = {"-P1", "-B9600"}) {
-    verification_.emplace(services, Args(std::move(args)));
-    verification_->SetSeedSource(+[]() -> std::uint64_t { return kSeed; });
-    verification_->Init();
-    return *verification_;
+    Verification& verification = Make(std::move(args));
+    verification.Init();
+    return verification;
   }
   // Init, Run and Done as the program runs them.
-  int RunCall(std::vector<std::string> args = {"-P1", "-B9600"}) {
-    verification_.emplace(services, Args(std::move(args)));
-    verification_->SetSeedSource(+[]() -> std::uint64_t { return kSeed; });
-    return RunVerification(*verification_);
-  }
+  int RunCall(std::vector<std::string> args = {"-P1", "-B9600"}) { return RunVerification(Make(std::move(args))); }
 
   std::optional<Verification> verification_;
 
  private:
+  Verification& Make(std::vector<std::string> args) {
+    verification_.emplace(services, Args(std::move(args)));
+    verification_->SetSeedSource(+[]() -> std::uint64_t { return kSeed; });
+    return *verification_;
+  }
+
   ConsoleTranscript transcript_;
 };
 
