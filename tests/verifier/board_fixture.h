@@ -25,6 +25,14 @@ namespace torvik::testing {
 inline const std::string kLogStamp =
     R"(\+ [0-3][0-9] (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [0-2][0-9]:[0-5][0-9]:[0-5][0-9] TRK  )";
 
+// The configuration of a board tree: the LOCAL_AREA line, the three
+// directories, then the extra lines.
+inline std::string BoardConfig(const TempTree& tree, const std::string& extra,
+                               const std::string& area = "LOCAL_AREA 613\r\n") {
+  return area + "MAX_DIR " + tree.Path("max/") + "\r\n" + "TRK_DIR " + tree.Path("max/torvik/") + "\r\n" +
+         "LOGFILE " + tree.Path("torvik.log") + "\r\n" + extra;
+}
+
 class BoardFixture : public ::testing::Test {
  protected:
   BoardFixture() {
@@ -34,12 +42,7 @@ class BoardFixture : public ::testing::Test {
   }
 
   // LOCAL_AREA and the three directories, then the extra lines.
-  void WriteConfig(const std::string& extra) {
-    tree.Write("torvik.cfg", "LOCAL_AREA 613\r\n"
-                             "MAX_DIR " + tree.Path("max/") + "\r\n"
-                             "TRK_DIR " + tree.Path("max/torvik/") + "\r\n"
-                             "LOGFILE " + tree.Path("torvik.log") + "\r\n" + extra);
-  }
+  void WriteConfig(const std::string& extra) { tree.Write("torvik.cfg", BoardConfig(tree, extra)); }
   void WriteDropFile(const Caller& caller, const std::string& name = "lastuser.bbs") {
     dropRecord = CallerRecord(caller);
     tree.Write("max/" + name, RecordText(dropRecord));

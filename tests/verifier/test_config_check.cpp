@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "board_fixture.h"
 #include "fakes/scripted_driver.h"
 #include "platform/clock.h"
 #include "platform/serial/fossil.h"
@@ -80,8 +81,7 @@ class Board {
 
   // The four usual lines, then extra (a key given again there wins).
   void WriteConfig(const std::string& extra, const std::string& area = "LOCAL_AREA 613\r\n") {
-    tree.Write("torvik.cfg", area + "MAX_DIR " + tree.Path("max/") + "\r\n" + "TRK_DIR " + tree.Path("max/torvik/") +
-                                 "\r\n" + "LOGFILE " + tree.Path("torvik.log") + "\r\n" + extra);
+    tree.Write("torvik.cfg", testing::BoardConfig(tree, extra, area));
   }
   // As the verifier names it: the -C value upper-cased.
   std::string ConfigName() const { return UpperStr(PString(tree.Path("torvik.cfg"))).str(); }
