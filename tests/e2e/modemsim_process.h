@@ -1,27 +1,23 @@
 // modemsim_process.h - the built modemsim run for a test: started with its
-// standard output on a pipe, its ports read from its first lines, its event
-// lines waited for under generous limits, and a raw loopback client for
-// bytes that the verifier's own line would never send.
+// standard output and error on a pipe, its ports read from its first lines,
+// its event lines waited for under generous limits, and a raw loopback client
+// for bytes that the verifier's own line would never send.
 #pragma once
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
-#include <regex>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
-extern char** environ;
+#include "test_tools_run.h"
 
 namespace torvik::e2e {
 
@@ -38,34 +34,8 @@ inline std::chrono::steady_clock::time_point DeadlineIn(int ms) {
 
 class ModemsimProcess {
  public:
-  explicit ModemsimProcess(const std::vector<std::string>& args) {
-    std::string program = std::string(TORVIK_BIN_DIR) + "/modemsim";
-    std::vector<std::string> copies = args;
-    std::vector<char*> argv{program.data()};
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    output_ = out[0];
-  }
-  ~ModemsimProcess() {
-    if (pid_ > 0 && !ended_) {
-      ::kill(pid_, SIGKILL);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-    }
-    if (output_ >= 0) ::close(output_);
-  }
-  ModemsimProcess(const ModemsimProcess&) = delete;
-  ModemsimProcess& operator=(const ModemsimProcess&) = delete;
+  explicit ModemsimProcess(const std::vector<std::string>& args)
+      : tool_("modemsim", args, ".", {.errorsInOutput = true}) {}
 
   // The port of the modem ("modem on rfc2217://127.0.0.1:PORT") or of the
   // caller's terminal ("caller's terminal on 127.0.0.1:PORT"); 0 if none came.
@@ -73,59 +43,30 @@ class ModemsimProcess {
   int CallerPort() { return PortAfter("caller's terminal on 127.0.0.1:"); }
   std::string Url() { return "rfc2217://127.0.0.1:" + std::to_string(ModemPort()); }
 
+  // Waits until the text has appeared after what earlier waits found.
   bool WaitFor(std::string_view text, int timeoutMs = kModemsimGenerousMs) {
-    const auto deadline = DeadlineIn(timeoutMs);
-    while (output_text_.find(text, searched_) == std::string::npos) {
-      if (!ReadSome(deadline)) return false;
-    }
-    searched_ = output_text_.find(text, searched_) + text.size();
+    if (!tool_.WaitFor(searched_, text, timeoutMs)) return false;
+    searched_ = tool_.Output().find(text, searched_) + text.size();
     return true;
   }
-  const std::string& Output() const { return output_text_; }
-  void Signal(int signal) { ::kill(pid_, signal); }
+  const std::string& Output() const { return tool_.Output(); }
+  void Signal(int signal) { tool_.Signal(signal); }
 
-  // The exit code, or -1 when it did not end within the limit.
+  // The exit code, or -1 when it did not exit within the limit.
   int WaitExit(int timeoutMs = kModemsimGenerousMs) {
-    const auto deadline = DeadlineIn(timeoutMs);
-    while (ReadSome(deadline)) {
-    }
-    int status = 0;
-    while (::waitpid(pid_, &status, WNOHANG) != pid_) {
-      if (MillisecondsLeft(deadline) == 0) return -1;
-      pollfd none{-1, 0, 0};
-      ::poll(&none, 0, 10);  // the output has closed: the exit is a moment away
-    }
-    ended_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const tools_e2e::ToolRun run = tool_.Finish(timeoutMs);
+    return run.timedOut || run.signalled ? -1 : run.exitCode;
   }
 
  private:
   int PortAfter(std::string_view prefix) {
-    const auto deadline = DeadlineIn(kModemsimGenerousMs);
-    for (;;) {
-      const std::size_t at = output_text_.find(prefix);
-      if (at != std::string::npos) {
-        const std::size_t end = output_text_.find_first_not_of("0123456789", at + prefix.size());
-        if (end != std::string::npos) return std::stoi(output_text_.substr(at + prefix.size(), end - at - prefix.size()));
-      }
-      if (!ReadSome(deadline)) return 0;
-    }
-  }
-  // False once the output has closed or the deadline passed.
-  bool ReadSome(std::chrono::steady_clock::time_point deadline) {
-    pollfd fd{output_, POLLIN, 0};
-    if (::poll(&fd, 1, MillisecondsLeft(deadline)) <= 0) return false;
-    char block[4096];
-    const ssize_t got = ::read(output_, block, sizeof block);
-    if (got <= 0) return false;
-    output_text_.append(block, static_cast<std::size_t>(got));
-    return true;
+    if (!tool_.WaitFor(prefix, kModemsimGenerousMs)) return 0;
+    const std::size_t digits = tool_.Output().find(prefix) + prefix.size();
+    if (!tool_.WaitFor(digits, "\n", kModemsimGenerousMs)) return 0;
+    return std::atoi(tool_.Output().c_str() + digits);
   }
 
-  pid_t pid_ = -1;
-  int output_ = -1;
-  bool ended_ = false;
-  std::string output_text_;
+  tools_e2e::ToolProcess tool_;
   std::size_t searched_ = 0;
 };
 

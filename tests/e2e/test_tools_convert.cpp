@@ -178,7 +178,7 @@ TEST_F(ConvertersTest, AFileSizeLimitIsAWriteErrorThatKeepsTheOldOutput) {
   dir_.Write("B.SCR", "old B\r\n");
   dir_.Write("C.TXT", "c\r\n");
   constexpr int kFourKibibytes = 8;  // in the shell's 512-byte blocks
-  ToolRun run = RunTool("txt2scr", {"*.TXT"}, dir_.path(), kFourKibibytes);
+  ToolRun run = RunTool("txt2scr", {"*.TXT"}, dir_.path(), {.fileSizeBlocks = kFourKibibytes});
   EXPECT_EQ(run.output, "A.TXT ==> A.SCR\r\nB.TXT ==> B.SCR\r\nUnable to write B.SCR\r\n");
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_FALSE(run.signalled);

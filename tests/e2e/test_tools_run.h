@@ -1,5 +1,6 @@
-// test_tools_run.h - running a built tool in a directory of its own, with its
-// standard output captured, for the end-to-end tests of the screen-file tools.
+// test_tools_run.h - running a built program in a directory of its own, with
+// its standard output captured, for the end-to-end tests: the screen-file
+// tools, trkuser, trkcheck, modemsim, and torvik without a terminal.
 #pragma once
 
 #include <fcntl.h>
@@ -33,18 +34,24 @@ struct ToolRun {
   bool timedOut = false;   // still running at the deadline, and then killed
 };
 
+// How a tool is started, besides its arguments and directory.
+struct ToolStart {
+  int fileSizeBlocks = 0;       // > 0: under "ulimit -f" of that many 512-byte blocks
+  bool errorsInOutput = false;  // its standard error read back with its output
+};
+
 // A built tool running with its standard output in a pipe that the test reads.
 class ToolProcess {
  public:
   // Starts TORVIK_BIN_DIR/<program> with `arguments` in `directory`, standard
-  // input from /dev/null. With `fileSizeBlocks` it runs under "ulimit -f" of
-  // that many 512-byte blocks, set by the shell that then becomes the tool.
+  // input from /dev/null. A file-size limit is set by the shell that then
+  // becomes the tool.
   ToolProcess(const std::string& program, const std::vector<std::string>& arguments, const std::string& directory,
-              int fileSizeBlocks = 0) {
+              ToolStart start = {}) {
     std::string path = std::string(TORVIK_BIN_DIR) + "/" + program;
     std::vector<std::string> command;
-    if (fileSizeBlocks > 0) {
-      command = {"/bin/sh", "-c", "ulimit -f " + std::to_string(fileSizeBlocks) + " && exec \"$0\" \"$@\""};
+    if (start.fileSizeBlocks > 0) {
+      command = {"/bin/sh", "-c", "ulimit -f " + std::to_string(start.fileSizeBlocks) + " && exec \"$0\" \"$@\""};
     }
     command.push_back(path);
     command.insert(command.end(), arguments.begin(), arguments.end());
@@ -57,6 +64,7 @@ class ToolProcess {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    if (start.errorsInOutput) posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
     int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
@@ -75,20 +83,25 @@ class ToolProcess {
   ToolProcess(const ToolProcess&) = delete;
   ToolProcess& operator=(const ToolProcess&) = delete;
 
-  // Reads until `text` has appeared in the output; false at the end of the
-  // output or at the deadline.
-  bool WaitFor(std::string_view text, int timeoutMs = kGenerousMs) {
+  // Reads until `text` has appeared in the output (at or after position
+  // `from`); false at the end of the output or at the deadline.
+  bool WaitFor(std::string_view text, int timeoutMs = kGenerousMs) { return WaitFor(0, text, timeoutMs); }
+  bool WaitFor(std::size_t from, std::string_view text, int timeoutMs = kGenerousMs) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (run_.output.find(text) == std::string::npos) {
-      if (!ReadSome(deadline)) return run_.output.find(text) != std::string::npos;
+    while (run_.output.find(text, from) == std::string::npos) {
+      if (!ReadSome(deadline)) return run_.output.find(text, from) != std::string::npos;
     }
     return true;
   }
-  void Signal(int signalNumber) { kill(pid_, signalNumber); }
+  const std::string& Output() const { return run_.output; }
+  void Signal(int signalNumber) {
+    if (pid_ > 0) kill(pid_, signalNumber);
+  }
 
   // Reads to the end of the output and waits for the exit; a tool still
   // running at the deadline is killed and reported as timed out.
   ToolRun Finish(int timeoutMs = kGenerousMs) {
+    if (pid_ <= 0) return run_;  // finished before
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (ReadSome(deadline)) {
     }
@@ -131,8 +144,8 @@ class ToolProcess {
 
 // Runs a tool to its end (see ToolProcess).
 inline ToolRun RunTool(const std::string& program, const std::vector<std::string>& arguments,
-                       const std::string& directory, int fileSizeBlocks = 0) {
-  return ToolProcess(program, arguments, directory, fileSizeBlocks).Finish();
+                       const std::string& directory, ToolStart start = {}) {
+  return ToolProcess(program, arguments, directory, start).Finish();
 }
 
 // A fresh temporary directory, removed with everything in it at the end.

@@ -7,6 +7,7 @@
 #include <regex>
 #include <string>
 
+#include "test_tools_run.h"
 #include "test_torvik_process.h"
 
 namespace torvik::e2e {
@@ -38,7 +39,8 @@ TEST(TorvikRun, WithoutATerminalTheOutputIsTheDialogueAndTheEndedKeyboardAnswers
   BoardTree board;
   board.WriteConfig();
   board.Write("max/lastuser.bbs", UserRecordBytes({.name = "Pat Caller", .minutes = 30}));
-  PipedRun run = RunWithPipes(board.root(), {});
+  // Standard input at end of file from the start, standard output a pipe.
+  const tools_e2e::ToolRun run = tools_e2e::RunTool("torvik", {}, board.root());
   EXPECT_EQ(run.exitCode, 1) << run.output;
   // No status line each second: the text as the dialogue wrote it, and the
   // prompt answered with Enter at once instead of after the caller's 30 minutes.
