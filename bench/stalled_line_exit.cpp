@@ -2,74 +2,33 @@
 // record back when its line takes none of its output, as a board ends a door:
 // SIGHUP, SIGTERM, or the caller's own Enter.
 //
-// Two lines that stall: a pty whose output is stopped (flow control held for
-// good), where torvik refuses an already verified caller and waits at the
-// prompt with its output held; and an RFC 2217 server that has stopped
-// reading, where torvik is in the middle of a 256 KiB intro screen. Each
-// round waits for that point on the console, then signals (or sends Enter
-// from the caller's side) and times the exit. Goal: under 5 s from SIGHUP or
-// SIGTERM to the exit with the drop file written; Enter leaves the held
-// output to the drain's bound (5 s plus the backlog's time at the line's rate).
+// The two lines that stall are those of the end-to-end test
+// (e2e/stalled_line_run.h): a pty whose output is stopped, torvik at the
+// refusal's prompt; an RFC 2217 server that stopped reading, torvik in the
+// middle of a 256 KiB intro. Each round waits for that point on the console,
+// then signals (or sends Enter from the caller's side) and times the exit.
+// Goal: under 5 s from SIGHUP or SIGTERM to the exit with the drop file
+// written; Enter leaves the held output to the drain's bound (5 s plus the
+// backlog's time at the line's rate).
 #include <csignal>
-#include <chrono>
 #include <cstdio>
-#include <functional>
-#include <string>
 
-#include "e2e/test_torvik_process.h"
-#include "fakes/rfc2217_test_server.h"
+#include "e2e/stalled_line_run.h"
 
 namespace {
 
 using namespace torvik::e2e;
-using Seconds = std::chrono::duration<double>;
 
 constexpr double kGoalSeconds = 5.0;
 
-// Seconds from the signal to the exit; negative when the run failed.
-double TimedExit(TorvikProcess& torvik, const BoardTree& board, const std::string& record,
-                 const std::function<void()>& end) {
-  const auto start = std::chrono::steady_clock::now();
-  end();
-  const int exitCode = torvik.WaitExit();
-  const double seconds = Seconds(std::chrono::steady_clock::now() - start).count();
-  if (exitCode != 1 || board.Read("max/lastuser.bbs") != record) return -1;
-  return seconds;
+// Seconds from the signal (or Enter) to the exit; negative when the run failed.
+double SecondsToExit(const StalledRunEnd& end) {
+  if (!end.reached || end.exitCode != 1 || end.recordHandedBack != end.recordGiven) return -1;
+  return end.seconds;
 }
 
-// On a pty whose output is stopped, at the refusal's prompt; signal 0 is Enter.
-double HeldPty(int signal) {
-  BoardTree board;
-  board.WriteConfig();
-  const std::string record = UserRecordBytes({.priv = 30});
-  board.Write("max/lastuser.bbs", record);
-  ModemPty line;
-  line.StopOutput();
-  TorvikProcess torvik(board.root(), {"-P1", "-B38400"}, {{"TORVIK_COM1", line.SlaveName()}});
-  if (!torvik.WaitFor("Press ENTER to return to system ... ")) return -1;
-  return TimedExit(torvik, board, record, [&] {
-    if (signal != 0) {
-      torvik.Signal(signal);
-    } else {
-      line.Send("\r");
-    }
-  });
-}
-
-// On an RFC 2217 server that reads nothing, in the middle of the intro.
-double StalledServer(int signal) {
-  BoardTree board;
-  board.WriteConfig();
-  std::string intro = "INTRO BEGINS\r\n";
-  while (intro.size() < 256 * 1024) intro += "A screen line of the board's introduction, one of many.\r\n";
-  board.Write("max/torvik/INTRO.SCR", intro);
-  const std::string record = UserRecordBytes({});
-  board.Write("max/lastuser.bbs", record);
-  torvik::Rfc2217TestServer server(torvik::Rfc2217TestServer::kSmallWindow);
-  TorvikProcess torvik(board.root(), {"-P1", "-B38400"}, {{"TORVIK_COM1", server.Url()}});
-  if (!server.Accept(kGenerousMs) || !torvik.WaitFor("INTRO BEGINS")) return -1;
-  return TimedExit(torvik, board, record, [&] { torvik.Signal(signal); });
-}
+double HeldPty(int signal) { return SecondsToExit(EndHeldPtyRun(signal)); }
+double StalledServer(int signal) { return SecondsToExit(EndStalledServerRun(signal)); }
 
 }  // namespace
 
