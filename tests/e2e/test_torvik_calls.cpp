@@ -21,8 +21,6 @@ namespace {
 
 // A whole call with its waits, and some dials, within this.
 constexpr int kCallMs = 90000;
-// The modem answers well after the verifier's purge, a second after its dial,
-// even on a loaded machine.
 
 const std::string kOpen = "Open TORVIK v1.0\xE1, Pat Caller (Priv 10)";
 const std::string kClose = "Close TORVIK v1.0\xE1, Pat Caller (Priv 10)";
@@ -49,6 +47,8 @@ std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<st
   return a;
 }
 
+// A modem that answers does so three seconds after the dial ("after 3"): well
+// after the verifier's purge a second after its dial, even on a loaded machine.
 const CallCase kCases[] = {
     {.name = "Passed",
      .scenario = {"--dial", "connect 14400 after 3"},
