@@ -17,7 +17,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -32,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/regular_file.h"
 #include "platform/signals.h"
 #include "support/escaped_text.h"
 #include "tools/modem_scenario.h"
@@ -50,34 +50,10 @@ constexpr std::size_t kReadBlock = 4096;
 constexpr std::string_view kPortInUse = "Port already in use\r\n";
 constexpr int kUsageExit = 1;
 
-class Descriptor {
- public:
-  Descriptor() = default;
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  ~Descriptor() { Reset(); }
-  void Reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  int get() const { return fd_; }
-  bool open() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
-
 // A listening socket on 127.0.0.1 (port 0: any free one).
-Descriptor Listen(unsigned port, std::string& error) {
-  Descriptor fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-  if (!fd.open()) {
+FileDescriptor Listen(unsigned port, std::string& error) {
+  FileDescriptor fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!fd.IsOpen()) {
     error = std::strerror(errno);
     return fd;
   }
@@ -89,12 +65,12 @@ Descriptor Listen(unsigned port, std::string& error) {
   address.sin_port = htons(static_cast<std::uint16_t>(port));
   if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd.get(), 4) != 0) {
     error = std::strerror(errno);
-    fd.Reset();
+    fd.Close();
   }
   return fd;
 }
 
-unsigned PortOf(const Descriptor& fd) {
+unsigned PortOf(const FileDescriptor& fd) {
   sockaddr_in address{};
   socklen_t length = sizeof address;
   ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&address), &length);
@@ -103,11 +79,11 @@ unsigned PortOf(const Descriptor& fd) {
 
 // One connected client with what waits to be sent to it.
 struct Peer {
-  Descriptor fd;
+  FileDescriptor fd;
   std::vector<std::uint8_t> out;
   std::size_t head = 0;
 
-  bool open() const { return fd.open(); }
+  bool open() const { return fd.IsOpen(); }
   std::size_t Queued() const { return out.size() - head; }
   // Sends what the socket takes now; false when the peer is gone.
   bool Flush() {
@@ -137,15 +113,15 @@ struct Peer {
     return block;
   }
   void Close() {
-    fd.Reset();
+    fd.Close();
     out.clear();
     head = 0;
   }
 };
 
-Descriptor Accept(const Descriptor& listener) {
-  Descriptor fd(::accept4(listener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-  if (fd.open()) {
+FileDescriptor Accept(const FileDescriptor& listener) {
+  FileDescriptor fd(::accept4(listener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+  if (fd.IsOpen()) {
     const int on = 1;
     ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   }
@@ -154,7 +130,7 @@ Descriptor Accept(const Descriptor& listener) {
 
 class Simulator {
  public:
-  Simulator(const ModemScenario& scenario, Descriptor boardListener, Descriptor personListener, bool once)
+  Simulator(const ModemScenario& scenario, FileDescriptor boardListener, FileDescriptor personListener, bool once)
       : start_(std::chrono::steady_clock::now()),
         scenario_(scenario),
         line_(scenario, 0),
@@ -176,7 +152,7 @@ class Simulator {
   }
   void AcceptBoard();
   void AcceptPerson();
-  void TurnAway(const Descriptor& listener, std::string_view which);
+  void TurnAway(const FileDescriptor& listener, std::string_view which);
   void ReadBoard();
   void ReadPerson();
   void BoardGone();
@@ -188,8 +164,8 @@ class Simulator {
   std::chrono::steady_clock::time_point start_;
   const ModemScenario& scenario_;
   PhoneLine line_;
-  Descriptor boardListener_;
-  Descriptor personListener_;
+  FileDescriptor boardListener_;
+  FileDescriptor personListener_;
   bool once_;
   bool sessionOver_ = false;
 
@@ -200,9 +176,9 @@ class Simulator {
   TelnetCaller personCodec_;
 };
 
-void Simulator::TurnAway(const Descriptor& listener, std::string_view which) {
-  Descriptor extra = Accept(listener);
-  if (!extra.open()) return;
+void Simulator::TurnAway(const FileDescriptor& listener, std::string_view which) {
+  FileDescriptor extra = Accept(listener);
+  if (!extra.IsOpen()) return;
   (void)!::send(extra.get(), kPortInUse.data(), kPortInUse.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
   Note("a second client on the " + std::string(which) + " port is turned away");
 }
@@ -332,7 +308,7 @@ void Simulator::Run() {
     const bool personBacklog = person_.Queued() > kMaxQueued;
     std::vector<pollfd> fds;
     fds.push_back({boardListener_.get(), POLLIN, 0});
-    if (personListener_.open()) fds.push_back({personListener_.get(), POLLIN, 0});
+    if (personListener_.IsOpen()) fds.push_back({personListener_.get(), POLLIN, 0});
     const std::size_t boardAt = fds.size();
     if (board_.open()) {
       const short events = static_cast<short>((personBacklog ? 0 : POLLIN) | (board_.Queued() > 0 ? POLLOUT : 0));
@@ -350,7 +326,7 @@ void Simulator::Run() {
     const int ready = ::poll(fds.data(), fds.size(), timeout);
     if (ready < 0) continue;  // a signal: looked at above
     if ((fds[0].revents & POLLIN) != 0) AcceptBoard();
-    if (personListener_.open() && (fds[1].revents & POLLIN) != 0) AcceptPerson();
+    if (personListener_.IsOpen() && (fds[1].revents & POLLIN) != 0) AcceptPerson();
     if (boardAt < fds.size() && fds[boardAt].fd == board_.fd.get() && fds[boardAt].revents != 0) {
       if ((fds[boardAt].revents & (POLLIN | POLLHUP | POLLERR)) != 0) ReadBoard();
     }
@@ -457,21 +433,21 @@ int main(int argc, char** argv) {
 
   InstallSignalFlags();
   std::signal(SIGPIPE, SIG_IGN);
-  Descriptor boardListener = Listen(boardPort, error);
-  if (!boardListener.open()) {
+  FileDescriptor boardListener = Listen(boardPort, error);
+  if (!boardListener.IsOpen()) {
     std::fprintf(stderr, "modemsim: cannot listen on port %u: %s\n", boardPort, error.c_str());
     return kUsageExit;
   }
-  Descriptor personListener;
+  FileDescriptor personListener;
   if (scenario.caller == CallerKind::kPerson) {
     personListener = Listen(personPort, error);
-    if (!personListener.open()) {
+    if (!personListener.IsOpen()) {
       std::fprintf(stderr, "modemsim: cannot listen on port %u: %s\n", personPort, error.c_str());
       return kUsageExit;
     }
   }
   std::printf("modemsim: modem on rfc2217://127.0.0.1:%u\n", PortOf(boardListener));
-  if (personListener.open()) {
+  if (personListener.IsOpen()) {
     const unsigned port = PortOf(personListener);
     std::printf("modemsim: caller's terminal on 127.0.0.1:%u (telnet 127.0.0.1 %u)\n", port, port);
   }
