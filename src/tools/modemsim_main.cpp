@@ -152,7 +152,9 @@ class Simulator {
   }
   void AcceptBoard();
   void AcceptPerson();
-  void TurnAway(const FileDescriptor& listener, std::string_view which);
+  // A client from `listener` onto `peer`; while one is there, a newcomer is
+  // told the port is in use and closed. True when `peer` has a new client.
+  bool TakeClient(Peer& peer, const FileDescriptor& listener, std::string_view which);
   void ReadBoard();
   void ReadPerson();
   void BoardGone();
@@ -176,20 +178,20 @@ class Simulator {
   TelnetCaller personCodec_;
 };
 
-void Simulator::TurnAway(const FileDescriptor& listener, std::string_view which) {
-  FileDescriptor extra = Accept(listener);
-  if (!extra.IsOpen()) return;
-  (void)!::send(extra.get(), kPortInUse.data(), kPortInUse.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-  Note("a second client on the " + std::string(which) + " port is turned away");
+bool Simulator::TakeClient(Peer& peer, const FileDescriptor& listener, std::string_view which) {
+  FileDescriptor client = Accept(listener);
+  if (!client.IsOpen()) return false;
+  if (peer.open()) {
+    (void)!::send(client.get(), kPortInUse.data(), kPortInUse.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    Note("a second client on the " + std::string(which) + " port is turned away");
+    return false;
+  }
+  peer.fd = std::move(client);
+  return true;
 }
 
 void Simulator::AcceptBoard() {
-  if (board_.open()) {
-    TurnAway(boardListener_, "modem");
-    return;
-  }
-  board_.fd = Accept(boardListener_);
-  if (!board_.open()) return;
+  if (!TakeClient(board_, boardListener_, "modem")) return;
   server_.emplace(scenario_.manner, line_.Modem().DteRate());
   suspended_ = false;
   server_->UpdateModemLines(line_.ModemLines(), board_.out);
@@ -199,12 +201,7 @@ void Simulator::AcceptBoard() {
 }
 
 void Simulator::AcceptPerson() {
-  if (person_.open()) {
-    TurnAway(personListener_, "caller's");
-    return;
-  }
-  person_.fd = Accept(personListener_);
-  if (!person_.open()) return;
+  if (!TakeClient(person_, personListener_, "caller's")) return;
   personCodec_ = TelnetCaller();
   personCodec_.Open(person_.out);
   line_.PersonArrived(Now());
