@@ -79,11 +79,7 @@ void PhoneLine::FromPerson(std::span<const std::uint8_t> keys, Millis now) {
 
 void PhoneLine::Advance(Millis now) {
   modem_.Advance(now);
-  Route(now);
-  if (script_) {
-    script_->Advance(now);
-    Route(now);
-  }
+  Route(now);  // which also types the script's keys due by now
 }
 
 std::optional<Millis> PhoneLine::NextDeadline() const {
