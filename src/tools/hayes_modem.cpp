@@ -8,6 +8,7 @@
 
 #include "support/escaped_text.h"
 #include "support/outside_text.h"
+#include "support/pstring.h"
 
 namespace torvik::modemsim {
 namespace {
@@ -21,6 +22,7 @@ constexpr unsigned kGuardRegister = 12;     // escape guard time in fiftieths of
 constexpr std::uint8_t kFactoryRegisters[][2] = {{2, 43}, {3, 13}, {4, 10}, {5, 8}, {6, 2},
                                                  {7, 50}, {8, 2}, {9, 6}, {10, 14}, {11, 95}, {12, 50}};
 constexpr Millis kGuardUnitMs = 20;
+constexpr char kBlank = ' ';
 // An escape character above 127 switches the escape off, as on a Hayes modem.
 constexpr std::uint8_t kHighestEscape = 127;
 
@@ -42,12 +44,6 @@ std::optional<unsigned> CommandNumber(std::string_view line, std::size_t& at, un
     if (value > 255) return std::nullopt;
   }
   return value;
-}
-
-std::string Trimmed(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return std::string(text);
 }
 
 }  // namespace
@@ -285,7 +281,7 @@ void HayesModem::Execute(std::string_view line, Millis now) {
 
 bool HayesModem::Dial(std::string_view dialString, Millis now) {
   if (Connected()) return false;
-  const std::string number = Trimmed(dialString);
+  const std::string number = TrimChar(PString(dialString), kBlank).str();
   // A dial string ending in ";" returns to command state after dialing.
   if (!number.empty() && number.back() == ';') {
     Say(Code::kOk);

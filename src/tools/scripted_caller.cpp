@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "support/escaped_text.h"
+#include "support/pstring.h"
 
 namespace torvik::modemsim {
 namespace {
@@ -26,15 +27,10 @@ constexpr char kEnter = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kBackspace = '\b';
 constexpr char kEsc = 0x1B;
+constexpr char kBlank = ' ';
 
 // What may follow the code's opening before its close is given up on.
 constexpr std::size_t kLongestCodeText = 64;
-
-std::string Trimmed(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return std::string(text);
-}
 
 std::string_view MomentName(Moment moment) { return kMomentNames[static_cast<std::size_t>(moment)]; }
 
@@ -132,7 +128,7 @@ void ScriptedCaller::ScanPrompts(Millis now) {
         if (text_.size() > marker.size() + kLongestCodeText) text_.erase(0, marker.size());
         return;
       }
-      code_ = Trimmed(std::string_view(text_).substr(end, close - end));
+      code_ = TrimChar(PString(std::string_view(text_).substr(end, close - end)), kBlank).str();
       codeShown_ = true;
       Note("notes the code " + EscapeText(code_));
       text_.erase(0, close + kCodeShownEnd.size());
