@@ -1,18 +1,18 @@
 // screen_text.cpp - ANSI and AVATAR sequences dropped from a screen stream.
 #include "tools/screen_text.h"
 
+#include "door/ansi_encoder.h"
+#include "door/avatar_encoder.h"
+
 namespace torvik::modemsim {
 namespace {
 
-constexpr std::uint8_t kEscape = 0x1B;
 constexpr std::uint8_t kCsiIntroducer = '[';
 // ECMA-48: a control sequence ends with a byte from 0x40 to 0x7E.
 constexpr std::uint8_t kFinalLow = 0x40;
 constexpr std::uint8_t kFinalHigh = 0x7E;
-constexpr std::uint8_t kAvatarLeadIn = 0x16;  // ^V
-constexpr std::uint8_t kAvatarClear = 0x0C;   // ^L
-// AVATAR commands after ^V that carry arguments: ^A attribute, ^H row column.
-constexpr std::uint8_t kAvatarAttribute = 0x01;
+// AVATAR's cursor move, ^V ^H row column: with ^V ^A attr the commands that
+// carry arguments.
 constexpr std::uint8_t kAvatarGoto = 0x08;
 
 }  // namespace
@@ -25,7 +25,7 @@ void ScreenText::Feed(std::span<const std::uint8_t> bytes, std::string& text) {
           state_ = State::kEscape;
         } else if (byte == kAvatarLeadIn) {
           state_ = State::kAvatar;
-        } else if (byte != kAvatarClear) {
+        } else if (byte != kAvatarClearScreen) {
           text.push_back(static_cast<char>(byte));
         }
         break;
@@ -36,7 +36,7 @@ void ScreenText::Feed(std::span<const std::uint8_t> bytes, std::string& text) {
         if (byte >= kFinalLow && byte <= kFinalHigh) state_ = State::kText;
         break;
       case State::kAvatar:
-        argumentsLeft_ = byte == kAvatarAttribute ? 1 : byte == kAvatarGoto ? 2 : 0;
+        argumentsLeft_ = byte == kAvatarSetAttribute ? 1 : byte == kAvatarGoto ? 2 : 0;
         state_ = argumentsLeft_ > 0 ? State::kAvatarArguments : State::kText;
         break;
       case State::kAvatarArguments:
