@@ -4,9 +4,7 @@
 namespace torvik::modemsim {
 namespace {
 
-constexpr std::uint8_t kCr = 13;
 constexpr std::uint8_t kLf = 10;
-constexpr std::uint8_t kNul = 0;
 
 }  // namespace
 
@@ -25,8 +23,8 @@ void TelnetCaller::Decode(std::span<const std::uint8_t> in, std::vector<std::uin
   replies.insert(replies.end(), scratch_.replies.begin(), scratch_.replies.end());
   for (std::uint8_t byte : scratch_.data) {
     // The second byte of a CR LF or CR NUL Enter is not a key of its own.
-    const bool secondOfEnter = afterCr_ && (byte == kLf || byte == kNul);
-    afterCr_ = byte == kCr;
+    const bool secondOfEnter = afterCr_ && (byte == kLf || byte == telnet::kNul);
+    afterCr_ = byte == telnet::kCr;
     if (!secondOfEnter) keys.push_back(byte);
   }
 }
