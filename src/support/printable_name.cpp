@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "support/outside_text.h"
+
 namespace torvik {
 namespace {
 
-constexpr std::uint8_t kFirstPrintable = 0x20;
-constexpr std::uint8_t kDelete = 0x7F;
 constexpr std::uint8_t kFirstNonAscii = 0x80;
 constexpr std::uint32_t kLastC1Control = 0x9F;
 constexpr std::uint32_t kFirstSurrogate = 0xD800;
@@ -77,7 +77,7 @@ std::string PrintableName(std::string_view name) {
   while (at < name.size()) {
     auto byte = static_cast<std::uint8_t>(name[at]);
     if (byte < kFirstNonAscii) {
-      shown += (byte < kFirstPrintable || byte == kDelete) ? kUnshowable : name[at];
+      shown += IsControlByte(byte) ? kUnshowable : name[at];
       ++at;
       continue;
     }
