@@ -11,11 +11,9 @@
 // client that leaves drops DTR, as a closed serial port does. SIGINT, SIGTERM
 // and SIGHUP end the run; --once ends it when the first board client leaves.
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 
 #include <algorithm>
