@@ -154,10 +154,12 @@ void CheckDropFile(const VerifierConfig& config, Checklist& list) {
     line += "; " + std::to_string(size) + " bytes, of which the record written back keeps the first " +
             std::to_string(UserRecord::kSize);
   }
-  // Written back in place (the file writable) or by a new file renamed over
-  // it (the directory writable): without either the caller's new access is lost.
-  if (!FileWritable(host) && !DirectoryWritable(DirectoryOf(host))) {
-    list.Fail(line + "; cannot be written back: neither the file nor its directory is writable");
+  // By a new file renamed over it where that keeps the file's owner, group
+  // and links, else in place, which needs the file writable: without either
+  // the caller's new access is lost.
+  if (PlannedWriteBack(dosPath) != WriteBack::kReplaceByRename && !FileWritable(host)) {
+    list.Fail(line + "; cannot be written back: the file is not writable, and a new file renamed over it would not "
+                     "keep its owner, group and links or its directory is not writable");
     return;
   }
   list.Ok(line);

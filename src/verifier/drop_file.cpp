@@ -134,6 +134,13 @@ DropFileStatus ReadDropFile(std::string_view dosPath, UserRecord& record) {
   return DropFileStatus::kRead;
 }
 
+std::optional<WriteBack> PlannedWriteBack(std::string_view dosPath) {
+  const std::string target = ResolvedTarget(HostPath(dosPath));
+  struct stat old {};
+  if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return std::nullopt;
+  return ChooseWriteBack(IdentityOf(old, DirectoryOf(target)));
+}
+
 bool WriteDropFile(std::string_view dosPath, const UserRecord& record) {
   std::string target = ResolvedTarget(HostPath(dosPath));
   std::string temporary = TemporaryFor(target);

@@ -23,6 +23,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,9 @@ enum class WriteBack {
   kWriteInPlace,
 };
 WriteBack ChooseWriteBack(const DropFileIdentity& identity) noexcept;
+// How WriteDropFile would write back the regular file under dosPath now (a
+// link's target); nothing when there is no regular file there.
+std::optional<WriteBack> PlannedWriteBack(std::string_view dosPath);
 
 // The sysop's line for a failed read (without line end).
 std::string DropFileMessage(DropFileStatus status, std::string_view dosPath);

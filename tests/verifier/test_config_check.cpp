@@ -1,7 +1,10 @@
 // The set-up check on a board tree: a good tree passes with nothing to mend,
 // each broken tree names its fault, and the tree is left as it was.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -375,6 +378,43 @@ TEST(BoardCheck, NothingFromTheFilesReachesTheTerminalRaw) {
   EXPECT_NE(all.find("DIAL_PREFIX \"AT?[2JDT\" (line 5)"), std::string::npos) << all;
   EXPECT_NE(all.find("Invalid token in " + board.ConfigName() + " - FO?O"), std::string::npos) << all;
   EXPECT_NE(all.find("a whole record (\"Eve?[31m?\", Priv 10)"), std::string::npos) << all;
+}
+
+// A drop file that is hard-linked (a rename would split the links) and may
+// not be written can be handed back neither way, even in a directory open to
+// all. The check runs as a door user that file permissions bind: as nobody
+// in a child when we are root (CI), else as ourselves.
+TEST(BoardCheck, ADropFileThatCanBeWrittenBackNeitherWayFails) {
+  Board board;
+  ASSERT_EQ(::chmod(board.tree.root().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(board.tree.Path("max").c_str(), 0777), 0);
+  const std::string drop = board.tree.Path("max/lastus01.bbs");
+  std::filesystem::create_hard_link(drop, board.tree.Path("node1.bbs"));
+  ASSERT_EQ(::chmod(drop.c_str(), 0444), 0);
+  // What a run appends to stays open to the door user.
+  for (const char* appended : {"torv01.log", "max/torvik/UNWANTED.CFG"}) {
+    ASSERT_EQ(::chmod(board.tree.Path(appended).c_str(), 0666), 0);
+  }
+  const std::string expected = "cannot be written back: the file is not writable";
+  auto failsAsExpected = [&] {
+    const std::vector<std::string> fails = TextsMarked(board.Check(), Mark::kFail);
+    return fails.size() == 1 && fails[0].find(expected) != std::string::npos;
+  };
+  if (::geteuid() != 0) {
+    EXPECT_TRUE(failsAsExpected()) << AllLines(board.Check());
+    return;
+  }
+  constexpr uid_t kNobody = 65534;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const bool nobody = ::setgroups(0, nullptr) == 0 && ::setresgid(kNobody, kNobody, kNobody) == 0 &&
+                        ::setresuid(kNobody, kNobody, kNobody) == 0;
+    ::_exit(nobody && failsAsExpected() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << AllLines(board.Check());
 }
 
 TEST(AppendJudgement, EveryCase) {
