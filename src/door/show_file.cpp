@@ -1,8 +1,6 @@
 // Channel::ShowFile: a screen file, byte for byte, through the colour-code reader.
 #include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <memory>
 
 #include "door/channel.h"
@@ -26,8 +24,7 @@ void Channel::ShowFile(const PString& name) {
   }
   auto block = std::make_unique<std::uint8_t[]>(kShowFileBlockSize);
   for (;;) {
-    ssize_t got = read(file.get(), block.get(), kShowFileBlockSize);
-    if (got < 0 && errno == EINTR) continue;
+    ssize_t got = ReadBlock(file.get(), block.get(), kShowFileBlockSize);
     if (got <= 0) break;  // end of file, or the file cannot be read further
     for (ssize_t i = 0; i < got; ++i) WriteCodedChar(block[static_cast<std::size_t>(i)]);
   }

@@ -69,12 +69,18 @@ FileDescriptor OpenForAppend(const std::string& hostPath, mode_t mode) {
   return OpenRegularFile(hostPath, O_WRONLY | O_APPEND | O_CREAT, mode);
 }
 
+ssize_t ReadBlock(int fd, void* buffer, std::size_t count) {
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, count);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
 ssize_t ReadFully(int fd, void* buffer, std::size_t count) {
   auto* at = static_cast<unsigned char*>(buffer);
   std::size_t done = 0;
   while (done < count) {
-    ssize_t got = ::read(fd, at + done, count - done);
-    if (got < 0 && errno == EINTR) continue;
+    ssize_t got = ReadBlock(fd, at + done, count - done);
     if (got < 0) return -1;
     if (got == 0) break;
     done += static_cast<std::size_t>(got);

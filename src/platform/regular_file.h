@@ -11,8 +11,9 @@
 // terminal under a file's name never becomes the controlling one.
 //
 // FileDescriptor closes what it holds when it goes, however the code around
-// it ends (a hook may throw in the middle of a file). The whole-transfer
-// helpers retry interrupted and partial transfers, so callers see one result.
+// it ends (a hook may throw in the middle of a file). The transfer helpers
+// retry a transfer that a signal interrupted, and the whole-transfer ones
+// partial transfers too, so callers see one result.
 #pragma once
 
 #include <sys/types.h>
@@ -61,6 +62,9 @@ FileDescriptor OpenRegularFile(const std::string& hostPath, int flags, mode_t mo
 // appending, created when missing, refused as above when not a regular file.
 FileDescriptor OpenForAppend(const std::string& hostPath, mode_t mode = kNewFileMode);
 
+// One read() of up to count bytes, made again when a signal interrupts it:
+// the number read, 0 at the end of the file, or -1 on an error.
+ssize_t ReadBlock(int fd, void* buffer, std::size_t count);
 // Reads until count bytes are in or the file ends; the number read, or -1 on
 // an error.
 ssize_t ReadFully(int fd, void* buffer, std::size_t count);

@@ -1,10 +1,9 @@
 // block_writer.cpp - one writer thread, one block in hand at a time.
 #include "tools/block_writer.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <system_error>
+
+#include "platform/regular_file.h"
 
 namespace torvik {
 
@@ -20,7 +19,7 @@ void BlockWriter::Write(const char* bytes, std::size_t count) {
     }
   }
   if (!thread_.joinable()) {
-    if (!failed_ && !WriteNow(bytes, count)) failed_ = true;
+    if (!failed_ && !WriteFully(fd_, bytes, count)) failed_ = true;
     return;
   }
   std::unique_lock<std::mutex> lock(mutex_);
@@ -32,7 +31,7 @@ void BlockWriter::Write(const char* bytes, std::size_t count) {
 
 bool BlockWriter::Finish(const char* bytes, std::size_t count) {
   Stop();
-  if (!failed_ && !WriteNow(bytes, count)) failed_ = true;
+  if (!failed_ && !WriteFully(fd_, bytes, count)) failed_ = true;
   return !failed_;
 }
 
@@ -50,7 +49,7 @@ void BlockWriter::Run() {
     std::size_t count = pendingCount_;
     bool skip = failed_;
     lock.unlock();
-    bool written = skip || WriteNow(bytes, count);
+    bool written = skip || WriteFully(fd_, bytes, count);
     lock.lock();
     if (!written) failed_ = true;
     pending_ = nullptr;
@@ -66,19 +65,6 @@ void BlockWriter::Stop() {
     changed_.notify_all();
   }
   thread_.join();
-}
-
-bool BlockWriter::WriteNow(const char* bytes, std::size_t count) {
-  while (count != 0) {
-    ssize_t written = write(fd_, bytes, count);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes += written;
-    count -= static_cast<std::size_t>(written);
-  }
-  return true;
 }
 
 }  // namespace torvik

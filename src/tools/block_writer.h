@@ -34,7 +34,6 @@ class BlockWriter {
  private:
   void Run();      // the thread: writes each block handed over
   void Stop();     // waits for the last block and ends the thread
-  bool WriteNow(const char* bytes, std::size_t count);  // false on a write error
 
   int fd_;
   std::thread thread_;

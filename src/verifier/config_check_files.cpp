@@ -2,9 +2,7 @@
 // file, the user file, the screens, the three lists and the log.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -221,8 +219,7 @@ void CheckScreen(const ScreenKey& screen, const VerifierConfig& config, Checklis
   std::size_t size = 0;
   std::vector<char> block(kReadBlock);
   for (;;) {
-    ssize_t got = ::read(file.get(), block.data(), block.size());
-    if (got < 0 && errno == EINTR) continue;
+    ssize_t got = ReadBlock(file.get(), block.data(), block.size());
     if (got <= 0) break;
     size += static_cast<std::size_t>(got);
     scan.Feed(std::span<const char>(block.data(), static_cast<std::size_t>(got)));

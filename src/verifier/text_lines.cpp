@@ -2,9 +2,7 @@
 #include "verifier/text_lines.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <string>
 
 #include "platform/dos_files.h"
@@ -34,10 +32,7 @@ void TextLineReader::Close() {
 int TextLineReader::NextByte() {
   if (ended_) return -1;
   if (next_ == filled_) {
-    ssize_t got;
-    do {
-      got = ::read(file_.get(), buffer_, sizeof buffer_);
-    } while (got < 0 && errno == EINTR);
+    const ssize_t got = ReadBlock(file_.get(), buffer_, sizeof buffer_);
     if (got <= 0) {
       ended_ = true;
       return -1;

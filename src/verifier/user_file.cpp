@@ -2,10 +2,8 @@
 #include "verifier/user_file.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -30,8 +28,7 @@ DuplicateResult FindDuplicatePhone(std::string_view dosPath, const PString& numb
   std::vector<unsigned char> block(kRecordsPerBlock * UserRecord::kSize);
   std::size_t held = 0;  // bytes in block, always less than one record between reads
   for (;;) {
-    ssize_t got = ::read(file.get(), block.data() + held, block.size() - held);
-    if (got < 0 && errno == EINTR) continue;
+    ssize_t got = ReadBlock(file.get(), block.data() + held, block.size() - held);
     if (got <= 0) break;  // a read error ends the scan as the end of the file does
     held += static_cast<std::size_t>(got);
     std::size_t whole = held / UserRecord::kSize;
