@@ -10,7 +10,6 @@
 #include "platform/serial/fossil.h"
 #include "platform/serial/line_driver.h"
 #include "platform/serial/rfc2217_line.h"
-#include "platform/serial/termios_line.h"
 #include "platform/signals.h"
 #include "verifier/config_check.h"
 
@@ -79,10 +78,9 @@ void CheckLine(const CheckSetup& setup, const CommandLine& switches, Checklist& 
   }
   const bool local = name.ends_with(kLocalSuffix);
   const bool network = HasRfc2217Scheme(name);
-  bool modemLines = true;
-  if (auto* host = dynamic_cast<LineDriver*>(InstalledFossilDriver())) {
-    if (auto* device = dynamic_cast<TermiosLine*>(host->LineOf(port))) modemLines = device->HasModemLines();
-  }
+  // Apart from ,local, only a device without modem lines (a pty) has no
+  // carrier wire: a network port's carrier is its server's word.
+  const bool carrierWire = LineHasCarrierWire(port);
   if (network) LetLineSettle(port, kNotificationWaitMs);
   const bool carrier = (FossilStatus(port) & kStatusCarrier) != 0;
   FossilClose(port);
@@ -91,7 +89,7 @@ void CheckLine(const CheckSetup& setup, const CommandLine& switches, Checklist& 
   if (local) {
     list.Info(label + ": carrier read as present while the line is there (,local): a caller who hangs up is "
                       "not seen until the line itself goes");
-  } else if (!modemLines) {
+  } else if (!carrierWire) {
     list.Info(label + ": no modem lines (a pty): carrier read as present");
   } else if (carrier) {
     list.Warn(label + ": carrier present with no call on the line: a modem set to AT&C0 reports carrier always, "
