@@ -1,8 +1,6 @@
 // buffered_line.cpp - the buffers, waits and status shared by both backends.
 #include "platform/serial/buffered_line.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 
@@ -13,10 +11,7 @@ namespace torvik {
 
 BufferedLine::~BufferedLine() { CloseDescriptor(); }
 
-void BufferedLine::CloseDescriptor() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
+void BufferedLine::CloseDescriptor() { fd_.Close(); }
 
 void BufferedLine::MarkGone() {
   gone_ = true;
@@ -101,7 +96,7 @@ std::optional<std::uint8_t> BufferedLine::Read() {
     if (gone_ || PendingSignal() != 0) return std::nullopt;  // a signal: the program has it to act on
     FlushOutput();
     if (gone_) return std::nullopt;
-    pollfd fd{fd_, static_cast<short>((TakesInput() ? POLLIN : 0) | (tx_.Empty() ? 0 : POLLOUT)), 0};
+    pollfd fd{fd_.get(), static_cast<short>((TakesInput() ? POLLIN : 0) | (tx_.Empty() ? 0 : POLLOUT)), 0};
     if (::poll(&fd, 1, kReadWakeMs) <= 0) continue;
     if ((fd.revents & POLLOUT) != 0) FlushOutput();
     if ((fd.revents & (POLLIN | POLLHUP | POLLERR)) != 0) ReadAvailable();
@@ -113,7 +108,7 @@ void BufferedLine::AwaitOutput(int timeoutMs) {
   FlushOutput();
   if (gone_) return;
   // Only POLLOUT: unread input must not wake a writer over and over.
-  pollfd fd{fd_, static_cast<short>(tx_.Empty() ? 0 : POLLOUT), 0};
+  pollfd fd{fd_.get(), static_cast<short>(tx_.Empty() ? 0 : POLLOUT), 0};
   ::poll(&fd, 1, timeoutMs);
   if ((fd.revents & POLLOUT) != 0) FlushOutput();
   if ((fd.revents & (POLLHUP | POLLERR)) != 0) ReadAvailable();
@@ -122,7 +117,7 @@ void BufferedLine::AwaitOutput(int timeoutMs) {
 void BufferedLine::AddPollDescriptors(std::vector<pollfd>& fds) const {
   if (gone_) return;
   // Input the line does not take now would only wake the waiter over and over.
-  fds.push_back(pollfd{fd_, static_cast<short>((TakesInput() ? POLLIN : 0) | (tx_.Empty() ? 0 : POLLOUT)), 0});
+  fds.push_back(pollfd{fd_.get(), static_cast<short>((TakesInput() ? POLLIN : 0) | (tx_.Empty() ? 0 : POLLOUT)), 0});
 }
 
 }  // namespace torvik

@@ -35,8 +35,10 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
+#include "platform/regular_file.h"
 #include "platform/serial/rx_buffer.h"
 #include "platform/serial/serial_line.h"
 #include "platform/serial/tx_buffer.h"
@@ -71,7 +73,7 @@ class BufferedLine : public SerialLine {
   bool Gone() const final { return gone_; }
 
  protected:
-  explicit BufferedLine(int fd) : fd_(fd) {}
+  explicit BufferedLine(FileDescriptor fd) : fd_(std::move(fd)) {}
 
   // What the descriptor holds, into the receive buffer (through Receive), as
   // far as the buffer has room.
@@ -88,7 +90,7 @@ class BufferedLine : public SerialLine {
   void MarkGoneOnError(int error);  // when IsGoneError(error)
   void CloseDescriptor();
 
-  int fd_;  // -1 once closed
+  FileDescriptor fd_;  // empty once closed
   bool carrier_ = true;
   TxBuffer tx_;
 

@@ -8,11 +8,11 @@
 #include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/signals.h"
 
@@ -47,42 +47,39 @@ int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-// One address, within the deadline: the connected socket, or -1 with error set.
-int ConnectOne(const addrinfo& ai, std::chrono::steady_clock::time_point deadline, std::string& error) {
-  const int fd = ::socket(ai.ai_family, ai.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai.ai_protocol);
-  if (fd < 0) {
+// One address, within the deadline: the connected socket, or none with error set.
+FileDescriptor ConnectOne(const addrinfo& ai, std::chrono::steady_clock::time_point deadline, std::string& error) {
+  FileDescriptor connection(::socket(ai.ai_family, ai.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai.ai_protocol));
+  if (!connection) {
     error = std::strerror(errno);
-    return -1;
+    return connection;
   }
-  if (::connect(fd, ai.ai_addr, ai.ai_addrlen) != 0) {
+  if (::connect(connection.get(), ai.ai_addr, ai.ai_addrlen) != 0) {
     if (errno != EINPROGRESS) {
       error = std::strerror(errno);
-      ::close(fd);
-      return -1;
+      return FileDescriptor();
     }
-    pollfd wait{fd, POLLOUT, 0};
+    pollfd wait{connection.get(), POLLOUT, 0};
     int ready;
     do {
       ready = ::poll(&wait, 1, MillisecondsUntil(deadline));
     } while (ready < 0 && errno == EINTR && PendingSignal() == 0);
     if (ready <= 0) {
       error = ready < 0 && errno == EINTR ? "interrupted by a signal" : "no answer in time";
-      ::close(fd);
-      return -1;
+      return FileDescriptor();
     }
     int failure = 0;
     socklen_t length = sizeof failure;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &failure, &length) != 0) failure = errno;
+    if (::getsockopt(connection.get(), SOL_SOCKET, SO_ERROR, &failure, &length) != 0) failure = errno;
     if (failure != 0) {
       error = std::strerror(failure);
-      ::close(fd);
-      return -1;
+      return FileDescriptor();
     }
   }
   const int on = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketSendBuffer, sizeof kSocketSendBuffer);
-  return fd;
+  ::setsockopt(connection.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  ::setsockopt(connection.get(), SOL_SOCKET, SO_SNDBUF, &kSocketSendBuffer, sizeof kSocketSendBuffer);
+  return connection;
 }
 
 }  // namespace
@@ -124,18 +121,20 @@ std::unique_ptr<Rfc2217Line> Rfc2217Line::Connect(const NetworkAddress& address,
     error = ::gai_strerror(lookup);
     return nullptr;
   }
-  int fd = -1;
+  FileDescriptor connection;
   std::string why = "no address";
-  for (const addrinfo* ai = found; ai != nullptr && fd < 0; ai = ai->ai_next) fd = ConnectOne(*ai, deadline, why);
+  for (const addrinfo* ai = found; ai != nullptr && !connection; ai = ai->ai_next) {
+    connection = ConnectOne(*ai, deadline, why);
+  }
   ::freeaddrinfo(found);
-  if (fd < 0) {
+  if (!connection) {
     error = why;
     return nullptr;
   }
-  return std::unique_ptr<Rfc2217Line>(new Rfc2217Line(fd));
+  return std::unique_ptr<Rfc2217Line>(new Rfc2217Line(std::move(connection)));
 }
 
-Rfc2217Line::Rfc2217Line(int fd) : BufferedLine(fd) {
+Rfc2217Line::Rfc2217Line(FileDescriptor fd) : BufferedLine(std::move(fd)) {
   codec_.Open(encoded_);
   QueueCommand(encoded_);
 }
@@ -149,11 +148,11 @@ void Rfc2217Line::QueueCommand(const std::vector<std::uint8_t>& bytes) {
 }
 
 ssize_t Rfc2217Line::ReadSome(std::uint8_t* block, std::size_t size) {
-  return ::recv(fd_, block, size, MSG_DONTWAIT);
+  return ::recv(fd_.get(), block, size, MSG_DONTWAIT);
 }
 
 ssize_t Rfc2217Line::WriteSome(const std::uint8_t* data, std::size_t size) {
-  return ::send(fd_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+  return ::send(fd_.get(), data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 void Rfc2217Line::Receive(std::span<const std::uint8_t> block) {
@@ -170,7 +169,7 @@ void Rfc2217Line::Receive(std::span<const std::uint8_t> block) {
 
 std::size_t Rfc2217Line::SystemQueued() const {
   int unsent = 0;
-  if (::ioctl(fd_, SIOCOUTQ, &unsent) != 0 || unsent < 0) unsent = 0;
+  if (::ioctl(fd_.get(), SIOCOUTQ, &unsent) != 0 || unsent < 0) unsent = 0;
   return static_cast<std::size_t>(unsent);
 }
 

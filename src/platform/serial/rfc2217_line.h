@@ -64,7 +64,7 @@ class Rfc2217Line final : public BufferedLine {
   unsigned AnswersTo(std::uint8_t command) const { return answers_[command]; }
 
  private:
-  explicit Rfc2217Line(int fd);
+  explicit Rfc2217Line(FileDescriptor fd);
   ssize_t ReadSome(std::uint8_t* block, std::size_t size) override;
   ssize_t WriteSome(const std::uint8_t* data, std::size_t size) override;
   // Telnet decoded: data, answers counted, carrier taken, replies queued.

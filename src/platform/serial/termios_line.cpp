@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace torvik {
 namespace {
@@ -49,23 +50,21 @@ std::uint32_t RateOfTermiosSpeed(speed_t speed) noexcept {
 }
 
 std::unique_ptr<TermiosLine> TermiosLine::Open(const std::string& path, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+  FileDescriptor device(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!device) {
     error = std::strerror(errno);
     return nullptr;
   }
   termios original{};
-  if (tcgetattr(fd, &original) != 0) {
+  if (tcgetattr(device.get(), &original) != 0) {
     error = std::string("not a serial device (") + std::strerror(errno) + ")";
-    ::close(fd);
     return nullptr;
   }
   int modemLines = 0;
   bool hasModemLines = true;
-  if (ioctl(fd, TIOCMGET, &modemLines) != 0) {
+  if (ioctl(device.get(), TIOCMGET, &modemLines) != 0) {
     if (!IsNoModemLinesError(errno)) {
       error = std::strerror(errno);
-      ::close(fd);
       return nullptr;
     }
     hasModemLines = false;
@@ -80,26 +79,25 @@ std::unique_ptr<TermiosLine> TermiosLine::Open(const std::string& path, std::str
   // read of 0 bytes can only mean the device has hung up.
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(fd, TCSANOW, &raw) != 0) {
+  if (tcsetattr(device.get(), TCSANOW, &raw) != 0) {
     error = std::strerror(errno);
-    ::close(fd);
     return nullptr;
   }
-  return std::unique_ptr<TermiosLine>(new TermiosLine(fd, original, hasModemLines, modemLines));
+  return std::unique_ptr<TermiosLine>(new TermiosLine(std::move(device), original, hasModemLines, modemLines));
 }
 
-TermiosLine::TermiosLine(int fd, const termios& original, bool hasModemLines, int originalModemLines)
-    : BufferedLine(fd), original_(original), hasModemLines_(hasModemLines), originalModemLines_(originalModemLines) {}
+TermiosLine::TermiosLine(FileDescriptor fd, const termios& original, bool hasModemLines, int originalModemLines)
+    : BufferedLine(std::move(fd)), original_(original), hasModemLines_(hasModemLines), originalModemLines_(originalModemLines) {}
 
 TermiosLine::~TermiosLine() {
   FlushOutput();
   if (hasModemLines_ && !Gone()) {
     const int raise = originalModemLines_ & kModemLinesRestored;
     const int lower = ~originalModemLines_ & kModemLinesRestored;
-    if (raise != 0) ioctl(fd_, TIOCMBIS, &raise);
-    if (lower != 0) ioctl(fd_, TIOCMBIC, &lower);
+    if (raise != 0) ioctl(fd_.get(), TIOCMBIS, &raise);
+    if (lower != 0) ioctl(fd_.get(), TIOCMBIC, &lower);
   }
-  tcsetattr(fd_, TCSANOW, &original_);
+  tcsetattr(fd_.get(), TCSANOW, &original_);
 }
 
 bool TermiosLine::IsGoneError(int error) const { return IsLineGoneError(error); }
@@ -108,29 +106,29 @@ bool TermiosLine::SetRate(std::uint32_t bitsPerSecond) {
   const speed_t speed = TermiosSpeedOf(bitsPerSecond);
   if (speed == B0 || Gone()) return false;
   termios settings{};
-  if (tcgetattr(fd_, &settings) != 0) return false;
+  if (tcgetattr(fd_.get(), &settings) != 0) return false;
   cfsetispeed(&settings, speed);
   cfsetospeed(&settings, speed);
   // 8N1 again, whatever else changed the device meanwhile.
   settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB);
   settings.c_cflag |= CS8;
-  return tcsetattr(fd_, TCSANOW, &settings) == 0;
+  return tcsetattr(fd_.get(), TCSANOW, &settings) == 0;
 }
 
 std::uint32_t TermiosLine::Rate() const {
   termios settings{};
-  if (Gone() || tcgetattr(fd_, &settings) != 0) return 0;
+  if (Gone() || tcgetattr(fd_.get(), &settings) != 0) return 0;
   return RateOfTermiosSpeed(cfgetospeed(&settings));
 }
 
-ssize_t TermiosLine::ReadSome(std::uint8_t* block, std::size_t size) { return ::read(fd_, block, size); }
+ssize_t TermiosLine::ReadSome(std::uint8_t* block, std::size_t size) { return ::read(fd_.get(), block, size); }
 
-ssize_t TermiosLine::WriteSome(const std::uint8_t* data, std::size_t size) { return ::write(fd_, data, size); }
+ssize_t TermiosLine::WriteSome(const std::uint8_t* data, std::size_t size) { return ::write(fd_.get(), data, size); }
 
 void TermiosLine::RefreshCarrier() {
   if (!hasModemLines_) return;
   int lines = 0;
-  if (ioctl(fd_, TIOCMGET, &lines) == 0) {
+  if (ioctl(fd_.get(), TIOCMGET, &lines) == 0) {
     carrier_ = (lines & TIOCM_CAR) != 0;
   } else {
     MarkGoneOnError(errno);
@@ -139,7 +137,7 @@ void TermiosLine::RefreshCarrier() {
 
 std::size_t TermiosLine::SystemQueued() const {
   int queued = 0;
-  if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued < 0) queued = 0;  // no count from the device: taken as sent
+  if (ioctl(fd_.get(), TIOCOUTQ, &queued) != 0 || queued < 0) queued = 0;  // no count from the device: taken as sent
   return static_cast<std::size_t>(queued);
 }
 
@@ -155,17 +153,17 @@ void TermiosLine::SetDtr(bool raise) {
   FlushOutput();
   if (!hasModemLines_ || Gone()) return;  // a pty: nothing to raise or lower
   const int dtr = TIOCM_DTR;
-  if (ioctl(fd_, raise ? TIOCMBIS : TIOCMBIC, &dtr) != 0) MarkGoneOnError(errno);
+  if (ioctl(fd_.get(), raise ? TIOCMBIS : TIOCMBIC, &dtr) != 0) MarkGoneOnError(errno);
 }
 
 void TermiosLine::PurgeInput() {
   DiscardReceived();
-  if (!Gone()) tcflush(fd_, TCIFLUSH);
+  if (!Gone()) tcflush(fd_.get(), TCIFLUSH);
 }
 
 void TermiosLine::PurgeOutput() {
   tx_.Clear();
-  if (!Gone()) tcflush(fd_, TCOFLUSH);
+  if (!Gone()) tcflush(fd_.get(), TCOFLUSH);
 }
 
 }  // namespace torvik

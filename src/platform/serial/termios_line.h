@@ -48,7 +48,7 @@ class TermiosLine final : public BufferedLine {
   bool HasModemLines() const { return hasModemLines_; }
 
  private:
-  TermiosLine(int fd, const termios& original, bool hasModemLines, int originalModemLines);
+  TermiosLine(FileDescriptor fd, const termios& original, bool hasModemLines, int originalModemLines);
   ssize_t ReadSome(std::uint8_t* block, std::size_t size) override;
   ssize_t WriteSome(const std::uint8_t* data, std::size_t size) override;
   void Receive(std::span<const std::uint8_t> block) override { AppendReceived(block); }
