@@ -11,6 +11,7 @@
 // client that leaves drops DTR, as a closed serial port does. SIGINT, SIGTERM
 // and SIGHUP end the run; --once ends it when the first board client leaves.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -22,7 +23,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -352,15 +352,20 @@ std::optional<unsigned> PortNumber(std::string_view text) {
 }
 
 bool ReadScenarioFile(const std::string& path, ModemScenario& scenario, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // A regular file only: a FIFO would hold the open, a device never ends.
+  const FileDescriptor file = OpenRegularFile(path, O_RDONLY);
+  if (!file) {
     error = "cannot open " + EscapeText(path);
     return false;
   }
   std::string text;
   text.resize(kMaxScenarioBytes + 1);
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
+  const ssize_t got = ReadFully(file.get(), text.data(), text.size());
+  if (got < 0) {
+    error = "cannot read " + EscapeText(path);
+    return false;
+  }
+  text.resize(static_cast<std::size_t>(got));
   if (text.size() > kMaxScenarioBytes) {
     error = EscapeText(path) + " is too long for a scenario";
     return false;

@@ -11,6 +11,7 @@
 // are shown and taken with unprintable bytes as \xNN (user_record_fields.h).
 // Exit code 0, or 1 when a file cannot be read or written, an option is
 // wrong, or a file ends in part of a record.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,7 +19,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,18 +54,28 @@ void PrintField(const RecordField& field, const std::string& value) {
   std::printf("  %-*.*s%s\n", kNameColumn, static_cast<int>(field.name.size()), field.name.data(), value.c_str());
 }
 
+// The file opened for reading, or none after the tool's message. Only a
+// regular file is a record file: a FIFO would hold the open, a device or a
+// directory never reads as one.
+FileDescriptor OpenRecordFile(const std::string& path) {
+  FileDescriptor file = OpenRegularFile(path, O_RDONLY);
+  if (!file) std::fprintf(stderr, "trkuser: cannot open %s\n", EscapeText(path).c_str());
+  return file;
+}
+
 // Every record of the file; false when it cannot be read or ends in part of one.
 bool ShowFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "trkuser: cannot open %s\n", EscapeText(path).c_str());
-    return false;
-  }
+  const FileDescriptor file = OpenRecordFile(path);
+  if (!file) return false;
   UserRecord record;
   unsigned number = 0;
   for (;;) {
-    in.read(reinterpret_cast<char*>(record.bytes().data()), UserRecord::kSize);
-    const std::size_t got = static_cast<std::size_t>(in.gcount());
+    const ssize_t count = ReadFully(file.get(), record.bytes().data(), UserRecord::kSize);
+    if (count < 0) {
+      std::fprintf(stderr, "trkuser: cannot read %s\n", EscapeText(path).c_str());
+      return false;
+    }
+    const auto got = static_cast<std::size_t>(count);
     if (got == 0) break;
     if (got < UserRecord::kSize) {
       std::printf("%s: %zu bytes after the last whole record\n", EscapeText(path).c_str(), got);
@@ -80,10 +90,10 @@ bool ShowFile(const std::string& path) {
 
 // The first record of a file, or nothing (with a message) when it has none.
 std::optional<UserRecord> FirstRecord(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  const FileDescriptor file = OpenRecordFile(path);
+  if (!file) return std::nullopt;
   UserRecord record;
-  in.read(reinterpret_cast<char*>(record.bytes().data()), UserRecord::kSize);
-  if (static_cast<std::size_t>(in.gcount()) != UserRecord::kSize) {
+  if (ReadFully(file.get(), record.bytes().data(), UserRecord::kSize) != static_cast<ssize_t>(UserRecord::kSize)) {
     std::fprintf(stderr, "trkuser: %s does not hold a whole record\n", EscapeText(path).c_str());
     return std::nullopt;
   }

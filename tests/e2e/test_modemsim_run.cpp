@@ -1,7 +1,9 @@
 // The built modemsim, reached through the verifier's own RFC 2217 client:
 // carrier and DTR, dials answered as the scenario says, the server manners,
-// junk and second clients, a person on the caller's port, and its ends.
+// junk and second clients, a person on the caller's port, its ends, and the
+// scenarios it refuses (a FIFO or a directory at once).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <functional>
@@ -225,12 +227,15 @@ TEST(ModemsimRun, ASignalOrTheEndOfTheOnlySessionEndsTheRun) {
 TEST(ModemsimRun, ABadScenarioIsRefusedWithItsLine) {
   tools_e2e::TempDirectory directory;
   directory.Write("bad.scn", "caller script\ndial ringing\n");
+  ASSERT_EQ(::mkfifo((directory / "pipe.scn").c_str(), 0600), 0);  // an open that waited would wait for a writer
   struct Case {
     std::vector<std::string> args;
     std::string message;
   };
   const Case cases[] = {{{directory / "bad.scn"}, "bad.scn, line 2: unknown dial result 'ringing'"},
                         {{directory / "missing.scn"}, "cannot open"},
+                        {{directory / "pipe.scn"}, "modemsim: cannot open " + directory / "pipe.scn"},
+                        {{directory.path()}, "modemsim: cannot open " + directory.path()},
                         {{"--caller", "robot"}, "--unknown caller 'robot'"},
                         {{"--port", "http"}, "--port wants a port number"}};
   for (const Case& c : cases) {

@@ -1,7 +1,8 @@
 // The record tool run as a sysop runs it: a record made, shown and made again
 // from what was shown; a user file of several records; the changes between
-// two records; options it refuses.
+// two records; options it refuses; names that are no regular file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <sstream>
@@ -112,6 +113,29 @@ TEST(TrkuserRun, OptionsItCannotTakeEndWithExitCodeOne) {
     EXPECT_EQ(RunTool("trkuser", args, directory.path()).exitCode, 1);
   }
   EXPECT_FALSE(directory.Exists("X.BBS"));
+}
+
+// A FIFO with no writer would hold an open that waits; a device or a
+// directory would read as no records, or as records without end.
+TEST(TrkuserRun, AFifoADeviceOrADirectoryUnderTheNameEndsAtOnceWithCannotOpen) {
+  TempDirectory directory;
+  ASSERT_EQ(::mkfifo((directory / "PIPE.BBS").c_str(), 0600), 0);
+  ASSERT_EQ(RunTool("trkuser", {"--make", "LASTUSER.BBS", "--name", "Pat"}, directory.path()).exitCode, 0);
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {{{"PIPE.BBS"}, "trkuser: cannot open PIPE.BBS\n"},
+                        {{"--changes", "LASTUSER.BBS", "PIPE.BBS"}, "trkuser: cannot open PIPE.BBS\n"},
+                        {{"/dev/zero"}, "trkuser: cannot open /dev/zero\n"},
+                        {{"."}, "trkuser: cannot open .\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const ToolRun run = RunTool("trkuser", c.args, directory.path(), {.errorsInOutput = true});
+    ASSERT_FALSE(run.timedOut) << "trkuser waited on " << c.args.back();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.output, c.message);
+  }
 }
 
 }  // namespace
