@@ -32,6 +32,12 @@ constexpr std::uint16_t kDosMonthFactor = 32;
 constexpr std::uint16_t kCenturyBase = 1900;
 constexpr std::uint16_t kTwoDigitYearPivot = 80;  // 00..79 are 2000..2079
 constexpr std::uint16_t kYearsPerCentury = 100;
+// The first and last years seven bits from 1980 hold.
+constexpr std::uint16_t kDosFirstYear = 1980;
+constexpr std::uint16_t kDosLastYear = 2107;
+constexpr std::uint16_t kFebruary = 2;
+constexpr std::uint16_t kDaysInLeapFebruary = 29;
+constexpr std::uint16_t kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 constexpr const char* kMonthNames[kMonthsPerYear] = {
     "January", "February", "March",     "April",   "May",      "June",
@@ -208,16 +214,28 @@ Date UnpackDosDate(std::uint16_t packed) noexcept {
 // A setting's year may be written with two digits or four, or left out (then
 // it is today's four-digit year). Four-digit years count from 1900; two-digit
 // years from 80 on are 1980 to 1999 and those below 80 are 2000 to 2079, so
-// 12/31/96, 12/31/1996 and 12/31/26, 12/31/2026 pack the dates they name.
-std::uint32_t DosDateFromText(const PString& text, const Date& today) noexcept {
+// 12/31/96, 12/31/1996 and 12/31/26, 12/31/2026 name the dates they say.
+Date DosDateOfText(const PString& text, const Date& today) noexcept {
   Date date = ParseDate(text, today);
-  std::uint16_t year = date.year;
-  if (year >= kCenturyBase) {
-    year = static_cast<std::uint16_t>(year - kCenturyBase);
-  } else if (year < kTwoDigitYearPivot) {
-    year = static_cast<std::uint16_t>(year + kYearsPerCentury);
+  if (date.year < kTwoDigitYearPivot) {
+    date.year = static_cast<std::uint16_t>(date.year + kYearsPerCentury + kCenturyBase);
+  } else if (date.year < kCenturyBase) {
+    date.year = static_cast<std::uint16_t>(date.year + kCenturyBase);
   }
-  return PackDosDate(date.month, date.day, year);
+  return date;
+}
+
+std::uint32_t DosDateFromText(const PString& text, const Date& today) noexcept {
+  const Date date = DosDateOfText(text, today);
+  return PackDosDate(date.month, date.day, static_cast<std::uint16_t>(date.year - kCenturyBase));
+}
+
+bool IsDosCalendarDate(const Date& date) noexcept {
+  if (date.year < kDosFirstYear || date.year > kDosLastYear) return false;
+  if (date.month < 1 || date.month > kMonthsPerYear) return false;
+  const bool leap = (date.year % 4 == 0 && date.year % 100 != 0) || date.year % 400 == 0;
+  const std::uint16_t days = date.month == kFebruary && leap ? kDaysInLeapFebruary : kDaysInMonth[date.month - 1];
+  return date.day >= 1 && date.day <= days;
 }
 
 }  // namespace torvik

@@ -58,5 +58,10 @@ Date UnpackDosDate(std::uint16_t packed) noexcept;
 // PackDosDate of ParseDate, in the low 16 bits. A four-digit year counts from
 // 1900, a two-digit year below 80 is 20xx: 12/31/96 and 12/31/1996 are the same.
 std::uint32_t DosDateFromText(const PString& text, const Date& today) noexcept;
+// The date DosDateFromText packs, before packing: the year in full (96 is 1996).
+Date DosDateOfText(const PString& text, const Date& today) noexcept;
+// A day of the calendar that a packed date can hold, 1 January 1980 to
+// 31 December 2107. A date outside it packs into another day, or none.
+bool IsDosCalendarDate(const Date& date) noexcept;
 
 }  // namespace torvik

@@ -234,5 +234,33 @@ TEST(DosDateTest, SettingsPackTheYearTheyName) {
   }
 }
 
+// What a sysop may write that no packed date can hold, and its neighbours.
+TEST(DosDateTest, CalendarDatesAreTheOnesAPackedDateHolds) {
+  const Date today{7, 14, 2026};
+  struct Case {
+    const char* text;
+    Date named;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"12/31/96", {12, 31, 1996}, true},  {"2/29/2024", {2, 29, 2024}, true},
+      {"2/29/2000", {2, 29, 2000}, true},  {"2/29/2100", {2, 29, 2100}, false},  // not a leap year
+      {"2/30/26", {2, 30, 2026}, false},   {"4/31/26", {4, 31, 2026}, false},
+      {"13/45/26", {13, 45, 2026}, false}, {"1/33/26", {1, 33, 2026}, false},  // would pack as 2/1
+      {"31/12/96", {31, 12, 1996}, false}, {"1/1/80", {1, 1, 1980}, true},
+      {"12/31/2107", {12, 31, 2107}, true}, {"1/1/2108", {1, 1, 2108}, false},
+      {"12/31/1979", {12, 31, 1979}, false}, {"6/1/500", {6, 1, 2400}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Date named = DosDateOfText(c.text, today);
+    EXPECT_EQ(named, c.named);
+    EXPECT_EQ(IsDosCalendarDate(named), c.holds);
+    if (c.holds) {
+      EXPECT_EQ(UnpackDosDate(static_cast<std::uint16_t>(DosDateFromText(c.text, today))), named);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace torvik
