@@ -154,8 +154,9 @@ bool SetFieldText(UserRecord& record, const RecordField& field, std::string_view
         record.SetLong(field.offset, 0);
         return true;
       }
-      if (!DateCharacters(text) || text.size() > 10) {
-        error = "xp-date wants a date (12/31/96) or 0";
+      // A day the packed field cannot hold would be stored as another day.
+      if (!DateCharacters(text) || text.size() > 10 || !IsDosCalendarDate(DosDateOfText(PString(text), today))) {
+        error = "xp-date wants a date from 1/1/1980 to 12/31/2107 (12/31/96) or 0";
         return false;
       }
       record.SetLong(field.offset, DosDateFromText(PString(text), today));
