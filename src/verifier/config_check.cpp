@@ -53,14 +53,17 @@ std::string PackedDateText(std::uint32_t packed) {
   return FormatDate(date.month, date.day, date.year, PString("MM/DD/YYYY")).str();
 }
 
-bool IsCalendarDate(std::uint32_t packed) {
-  Date date = UnpackDosDate(static_cast<std::uint16_t>(packed));
-  return date.month >= 1 && date.month <= 12 && date.day >= 1 && date.day <= 31;
+// A date text whose every field comes from the day it is read: each run then
+// writes its own day. Two days apart in every field tell it.
+bool NamesNoDay(const PString& text) {
+  const Date one{1, 1, 1990};
+  const Date other{2, 2, 2000};
+  return ParseDate(text, one) == one && ParseDate(text, other) == other;
 }
 
 // One key's line: its value as the verifier holds it, where it was set, and
 // what in the file does not say what the verifier reads.
-void ListValue(const ConfigValue& value, const Written* written, Checklist& list) {
+void ListValue(const ConfigValue& value, const Written* written, const Date& today, Checklist& list) {
   const std::string key(value.key);
   std::string shown;
   switch (value.kind) {
@@ -100,8 +103,21 @@ void ListValue(const ConfigValue& value, const Written* written, Checklist& list
       }
       break;
     case ConfigKeyKind::kDate:
-      if (!IsCalendarDate(value.number)) {
-        list.Warn(line + ": " + Quoted(written->value) + " gives no valid month and day (written month/day/year)");
+      if (written->value.view().find('-') != std::string_view::npos) {
+        list.Warn(line + ": " + Quoted(written->value) + " is read as " + shown +
+                  ": a dash joins numbers instead of parting them (write month/day/year with slashes)");
+        return;
+      }
+      if (NamesNoDay(written->value)) {
+        list.Warn(line + ": " + Quoted(written->value) +
+                  " names no day, so each run writes the day it runs (leave the line out for no expiry date)");
+        return;
+      }
+      if (const Date named = DosDateOfText(written->value, today); !IsDosCalendarDate(named)) {
+        const bool yearHeld = IsDosCalendarDate(Date{1, 1, named.year});
+        list.Warn(line + ": " + Quoted(written->value) +
+                  (yearHeld ? " gives no valid month and day (written month/day/year)"
+                            : " falls outside 1980 to 2107, which the record's date cannot hold"));
         return;
       }
       break;
@@ -189,7 +205,7 @@ std::optional<VerifierConfig> CheckConfiguration(const CheckSetup& setup, const 
     if (value.key == kLocalAreaKey) {
       CheckLocalArea(config, where, list);
     } else {
-      ListValue(value, where, list);
+      ListValue(value, where, setup.today, list);
     }
   }
   return config;
