@@ -163,7 +163,10 @@ void Rfc2217Line::Receive(std::span<const std::uint8_t> block) {
   codec_.Decode(block, decoded_);
   AppendReceived(decoded_.data);
   for (const rfc2217::ServerReply& reply : decoded_.acknowledgements) ++answers_[reply.command];
-  if (decoded_.modemState) carrier_ = (*decoded_.modemState & rfc2217::kModemCarrier) != 0;
+  if (decoded_.modemState) {
+    carrier_ = (*decoded_.modemState & rfc2217::kModemCarrier) != 0;
+    carrierTold_ = true;
+  }
   QueueCommand(decoded_.replies);
 }
 

@@ -62,6 +62,10 @@ class Rfc2217Line final : public BufferedLine {
 
   // How many answers to a command (its client-side code) the server has sent.
   unsigned AnswersTo(std::uint8_t command) const { return answers_[command]; }
+  // A server that serves the client tells its carrier at once; one that turns
+  // it away (ser2net's "Port already in use") negotiates, perhaps, sends its
+  // reason as data, and closes, never notifying.
+  bool AwaitsServer() const override { return !Gone() && !carrierTold_ && !codec_.ComPortRefused(); }
 
  private:
   explicit Rfc2217Line(FileDescriptor fd);
@@ -80,6 +84,7 @@ class Rfc2217Line final : public BufferedLine {
   std::vector<std::uint8_t> encoded_;
   unsigned answers_[256] = {};
   std::uint32_t rate_ = 0;
+  bool carrierTold_ = false;  // a NOTIFY-MODEMSTATE has come
 };
 
 }  // namespace torvik

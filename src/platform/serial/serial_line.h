@@ -65,6 +65,10 @@ class SerialLine {
   virtual std::uint32_t Rate() const = 0;
   // The device or the connection is no more (unplugged, hung up, closed).
   virtual bool Gone() const = 0;
+  // A network port whose server has not yet said how the line stands: no
+  // modem-state notification, no refusal of the COM-PORT option, and the
+  // connection still there. A device is asked, never told: it awaits nothing.
+  virtual bool AwaitsServer() const { return false; }
 };
 
 }  // namespace torvik

@@ -106,6 +106,45 @@ TEST_F(Rfc2217LineTest, CarrierFollowsTheModemStateNotifications) {
   EXPECT_TRUE(NoCarrier());
 }
 
+// A server that serves the client tells the carrier, or refuses COM-PORT;
+// one that turns the client away agrees the options, perhaps (ser2net does),
+// sends its reason and closes, telling nothing.
+TEST(Rfc2217AwaitsServer, UntilItTellsTheCarrierRefusesComPortOrCloses) {
+  const struct {
+    const char* name;
+    Bytes sent;
+    bool hangUp;
+  } cases[] = {
+      {"a carrier notification", {0xFF, 0xFA, 0x2C, 0x6B, 0x00, 0xFF, 0xF0}, false},
+      {"COM-PORT refused", {0xFF, 0xFE, 0x2C}, false},
+      {"turned away", {'i', 'n', ' ', 'u', 's', 'e', '\r', '\n'}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rfc2217TestServer server;
+    ASSERT_TRUE(server.Listening());
+    std::string error;
+    auto line = Rfc2217Line::Connect(server.Address(), kConnectTimeoutMs, error);
+    ASSERT_NE(line, nullptr) << error;
+    ASSERT_TRUE(server.Accept());
+    ASSERT_EQ(server.Receive(kOpening.size()), kOpening);
+    EXPECT_TRUE(line->AwaitsServer()) << "nothing from the server yet";
+    Bytes sent = kAgreement;
+    sent.insert(sent.end(), c.sent.begin(), c.sent.end());
+    server.Send(sent);
+    if (c.hangUp) server.HangUp();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Rfc2217TestServer::kGenerousMs);
+    while (line->AwaitsServer() && std::chrono::steady_clock::now() < deadline) {
+      line->Status();
+      std::vector<pollfd> fds;
+      line->AddPollDescriptors(fds);
+      ::poll(fds.data(), fds.size(), 20);
+    }
+    EXPECT_FALSE(line->AwaitsServer());
+    EXPECT_EQ(line->Gone(), c.hangUp);
+  }
+}
+
 TEST_F(Rfc2217LineTest, IacBothWays) {
   for (std::uint8_t b : Bytes{'a', 0xFF, 'b', 0xFF}) line->Write(b);
   line->FlushOutput();
