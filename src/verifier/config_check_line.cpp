@@ -3,6 +3,8 @@
 #include <poll.h>
 
 #include <chrono>
+#include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "platform/serial/fossil.h"
 #include "platform/serial/line_driver.h"
 #include "platform/serial/rfc2217_line.h"
+#include "platform/serial/serial_line.h"
 #include "platform/signals.h"
 #include "verifier/config_check.h"
 
@@ -17,24 +20,29 @@ namespace torvik {
 
 namespace {
 
-// A network port tells its carrier in a notification after the connection;
-// until then the line reads carrier present. This long is given to it.
-constexpr int kNotificationWaitMs = 1000;
+// A network port's server tells the line's carrier in a notification just
+// after the connection, and a server that turns a client away (another holds
+// the port) sends its reason and closes as soon; a mute server sends nothing,
+// and its line counts as open once this has passed.
+constexpr int kServerWordWaitMs = 2000;
+// Of what a server sent before it closed, this much is shown.
+constexpr std::size_t kServerTextShown = 120;
 
 constexpr std::string_view kModemHint =
     "the dial-back needs a modem that reports carrier (AT&C1) and hangs up when DTR drops (AT&D2); "
     "on a line without carrier detect, end the line's name with ,local";
 
-// Lets the line read what its far end sent since the open, for at most the
-// wait: a sleep in poll() on the driver's descriptors, the status asked at
-// every wake, as the verifier's own waits do; a signal ends it early.
-void LetLineSettle(std::uint16_t port, int waitMs) {
+// Lets the line read what its server sends after the open until the server
+// has said how the line stands (or closed it), for at most the wait: a sleep
+// in poll() on the driver's descriptors, the status asked at every wake, as
+// the verifier's own waits do; a signal ends it early.
+void AwaitServer(std::uint16_t port, const SerialLine& line, int waitMs) {
   FossilDriver* driver = InstalledFossilDriver();
   if (driver == nullptr) return;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   for (;;) {
     FossilStatus(port);
-    if (PendingSignal() != 0) return;
+    if (!line.AwaitsServer() || PendingSignal() != 0) return;
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     if (left <= 0) return;
@@ -43,6 +51,19 @@ void LetLineSettle(std::uint16_t port, int waitMs) {
     if (fds.empty()) return;
     ::poll(fds.data(), fds.size(), static_cast<int>(left));
   }
+}
+
+// What arrived on the line before it went, without the line ends around it;
+// the checklist makes it printable.
+std::string TextLeftOn(std::uint16_t port) {
+  std::string text;
+  while (text.size() < kServerTextShown && (FossilStatus(port) & kStatusDataReady) != 0) {
+    text.push_back(static_cast<char>(FossilReceive(port)));
+  }
+  constexpr std::string_view kLineSpace = " \t\r\n";
+  const std::size_t first = text.find_first_not_of(kLineSpace);
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(kLineSpace) - first + 1);
 }
 
 }  // namespace
@@ -69,9 +90,9 @@ void CheckLine(const CheckSetup& setup, const CommandLine& switches, Checklist& 
                       "local one and refuses it");
   }
 
+  auto* host = dynamic_cast<LineDriver*>(InstalledFossilDriver());
   if (!FossilOpen(port)) {
-    std::string why;
-    if (auto* host = dynamic_cast<LineDriver*>(InstalledFossilDriver())) why = host->LastError();
+    const std::string why = host != nullptr ? host->LastError() : "";
     list.Fail(label + ": does not open: " + std::string(kFossilNotResponding) + (why.empty() ? "" : " (" + why + ")"));
     list.Info(std::string(kModemHint));
     return;
@@ -81,7 +102,16 @@ void CheckLine(const CheckSetup& setup, const CommandLine& switches, Checklist& 
   // Apart from ,local, only a device without modem lines (a pty) has no
   // carrier wire: a network port's carrier is its server's word.
   const bool carrierWire = LineHasCarrierWire(port);
-  if (network) LetLineSettle(port, kNotificationWaitMs);
+  const SerialLine* line = host != nullptr ? host->LineOf(port) : nullptr;
+  if (network && line != nullptr) AwaitServer(port, *line, kServerWordWaitMs);
+  if (network && line != nullptr && line->Gone()) {
+    // torvik would take every call on this line for a lost carrier.
+    const std::string text = TextLeftOn(port);
+    FossilClose(port);
+    list.Fail(label + ": the server closed the connection at once" + (text.empty() ? "" : ": \"" + text + "\"") +
+              " (another client holds the port?)");
+    return;
+  }
   const bool carrier = (FossilStatus(port) & kStatusCarrier) != 0;
   FossilClose(port);
 

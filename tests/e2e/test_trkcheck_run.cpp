@@ -1,6 +1,7 @@
 // trkcheck as a sysop runs it before going live: the built program in a
 // board's directory, its lines and its exit code, with the screens compiled
-// by the built txt2scr in between, and the line of a port opened for real.
+// by the built txt2scr in between, and the line of a port opened for real:
+// a device, and a network port of the built modemsim, free or held.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/modemsim_process.h"
 #include "e2e/test_tools_run.h"
 
 namespace torvik::tools_e2e {
@@ -104,6 +106,38 @@ TEST_F(BoardDirectory, OpensTheLineOfThePort) {
                             "info  line 1: no modem lines (a pty): carrier read as present\n"),
             std::string::npos)
       << pty.output;
+}
+
+TEST_F(BoardDirectory, NamesANetworkPortThatAnotherClientHolds) {
+  ASSERT_EQ(RunTool("txt2scr", {"*"}, dir_.path() + "/max/torvik").exitCode, 0);
+  e2e::ModemsimProcess modemsim({"--caller", "none", "--start", "idle"});
+  const std::string url = modemsim.Url();
+  ASSERT_NE(url, "rfc2217://127.0.0.1:0") << modemsim.Output();
+  ::setenv("TORVIK_COM1", url.c_str(), 1);
+  const std::string named = "info  line 1: TORVIK_COM1=" + url + "\n";
+
+  {
+    // Another node, or an earlier run that did not finish, on the port.
+    e2e::RawClient other(modemsim.ModemPort());
+    ASSERT_TRUE(other.Connected());
+    ASSERT_TRUE(modemsim.WaitFor("a client is on the modem port")) << modemsim.Output();
+    ToolRun held = Check({"-P1", "-B38400"});
+    EXPECT_EQ(held.exitCode, 1) << held.output;
+    EXPECT_NE(held.output.find(named + "FAIL  line 1: the server closed the connection at once: "
+                                       "\"Port already in use\" (another client holds the port?)\n"),
+              std::string::npos)
+        << held.output;
+    EXPECT_EQ(held.output.find("line 1: opens"), std::string::npos) << held.output;
+    EXPECT_TRUE(modemsim.WaitFor("a second client on the modem port is turned away")) << modemsim.Output();
+  }
+
+  ASSERT_TRUE(modemsim.WaitFor("the client has left the modem port")) << modemsim.Output();
+  ToolRun free = Check({"-P1", "-B38400"});
+  EXPECT_EQ(free.exitCode, 0) << free.output;
+  EXPECT_NE(free.output.find(named + "ok    line 1: opens\n"
+                                     "ok    line 1: carrier absent: no call now, as a modem set to AT&C1 reports it\n"),
+            std::string::npos)
+      << free.output;
 }
 
 }  // namespace
