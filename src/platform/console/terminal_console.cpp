@@ -5,10 +5,13 @@
 #include <poll.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
+
+#include "platform/signals.h"
 
 namespace torvik {
 namespace {
@@ -16,6 +19,12 @@ namespace {
 // Output gathers up to this much before it is written without a Flush().
 constexpr std::size_t kWriteThreshold = 16 * 1024;
 constexpr std::size_t kReadBlock = 256;
+// A wait for room on the screen wakes this often to look for a signal.
+constexpr int kRoomWaitMs = 50;
+// No more than a pipe takes in one step once poll() has seen room, so that a
+// write rarely sleeps in the kernel, where a signal that came just before it
+// could not wake it.
+constexpr std::size_t kWriteChunk = 4096;
 
 std::int64_t MonotonicMilliseconds() {
   timespec ts{};
@@ -154,14 +163,21 @@ void TerminalConsole::WriteOut() {
   std::string& out = screen_.Output();
   std::size_t done = 0;
   while (done < out.size()) {
-    ssize_t wrote = write(options_.outputFd, out.data() + done, out.size() - done);
+    // A screen that takes nothing (a pipe nobody reads, a terminal held by
+    // flow control) must not hold the run: once a signal is pending, what it
+    // does not take at once is dropped, so the record is still handed back.
+    pollfd watch{options_.outputFd, POLLOUT, 0};
+    const int ready = poll(&watch, 1, PendingSignal() != 0 ? 0 : kRoomWaitMs);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) {
+      if (PendingSignal() != 0) break;
+      continue;
+    }
+    ssize_t wrote = write(options_.outputFd, out.data() + done, std::min(out.size() - done, kWriteChunk));
     if (wrote > 0) {
       done += static_cast<std::size_t>(wrote);
-    } else if (wrote < 0 && errno == EINTR) {
+    } else if (wrote < 0 && (errno == EINTR || errno == EAGAIN)) {
       continue;
-    } else if (wrote < 0 && errno == EAGAIN) {
-      pollfd watch{options_.outputFd, POLLOUT, 0};
-      poll(&watch, 1, -1);
     } else {
       // The screen has gone (closed pipe, hung-up terminal): showing cannot
       // fail for the program, so what is left is dropped.

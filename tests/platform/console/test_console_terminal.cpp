@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -197,6 +198,62 @@ TEST(TerminalConsole, WithoutATerminalEveryPutByteGoesOutInPlainText) {
     if ((byte < 0x20 || byte == 0x7F) && byte != 0x07 && byte != 0x08 && byte != 0x0A && byte != 0x0D) c = '?';
   }
   EXPECT_TRUE(got == plain);
+}
+
+// Waits for a child to end, under a generous limit; kills it when it does not.
+bool ChildEnds(pid_t child, int& status) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGenerousMilliseconds);
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > until) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return false;
+    }
+    poll(nullptr, 0, 10);
+  }
+  return true;
+}
+
+// The console's output a pipe that nobody reads: a signal must still let the
+// program go on to its end, whether it came before the write or during it.
+TEST(TerminalConsole, AScreenThatTakesNothingHoldsNoSignalledEnd) {
+  for (bool signalFirst : {true, false}) {
+    SCOPED_TRACE(signalFirst ? "signal before the write" : "signal during the write");
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      InstallSignalFlags();
+      if (signalFirst) raise(SIGTERM);
+      {
+        TerminalConsole console(TerminalOptions{.inputFd = pipeFds[0], .outputFd = pipeFds[1]});
+        if (write(ready[1], "r", 1) != 1) _exit(4);
+        console.PutText(std::string(256 * 1024, 'x'));  // far more than the pipe holds
+        console.Flush();
+      }
+      _exit(PendingSignal() == SIGTERM ? 0 : 5);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    if (!signalFirst) {
+      // The pipe full: the child waits for room that never comes.
+      auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGenerousMilliseconds);
+      int queued = 0;
+      while (ioctl(pipeFds[0], FIONREAD, &queued) == 0 && queued < fcntl(pipeFds[0], F_GETPIPE_SZ) &&
+             std::chrono::steady_clock::now() < until) {
+        poll(nullptr, 0, 10);
+      }
+      kill(child, SIGTERM);
+    }
+    int status = 0;
+    ASSERT_TRUE(ChildEnds(child, status)) << "the console still waits for room";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    for (int fd : {pipeFds[0], pipeFds[1], ready[0], ready[1]}) close(fd);
+  }
 }
 
 TEST(TerminalConsole, TheLocalesCharacterSetChoosesUtf8Glyphs) {
