@@ -11,7 +11,9 @@
 // channel's own idle hooks; a DoorChannel hands its Remote its own hooks, so
 // the verifier's carrier watch, time limit and signal check keep running while
 // a stalled line holds the output, also for output to Remote alone. A signal
-// caught by the program ends the wait too (the byte is then dropped).
+// caught by the program ends the wait too (the byte is then dropped), and a
+// modem string with it: a pause, and what is left of the string, for its
+// caller to act on the signal (a hang-up string takes seconds).
 #pragma once
 
 #include <cstdint>
@@ -67,6 +69,7 @@ class FossilChannel : public Channel {
 
  private:
   void WaitForRoom();
+  void Pause(double seconds);  // a modem string's pause: Wait, ended by a caught signal
 
   bool opened_ = false;
   IdleHook roomWait_;

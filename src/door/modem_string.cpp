@@ -1,6 +1,7 @@
 // FossilChannel::SendModemString: the modem command strings of the configuration.
 #include "door/fossil_channel.h"
 #include "platform/console/console.h"
+#include "platform/signals.h"
 
 namespace torvik {
 namespace {
@@ -21,15 +22,18 @@ constexpr double kHalfSecond = 0.5;
 void FossilChannel::SendModemString(const PString& s) {
   RunIdleHooks();
   for (char c : s) {
+    // A signal that no hook acted on: the rest of the string (a dial, DTR
+    // raised again) is not sent.
+    if (PendingSignal() != 0) return;
     switch (c) {
       case kModemReturn:
         WriteChar(kCarriageReturn);
         break;
       case kModemPauseOneSecond:
-        Wait(kOneSecond);
+        Pause(kOneSecond);
         break;
       case kModemPauseHalfSecond:
-        Wait(kHalfSecond);
+        Pause(kHalfSecond);
         break;
       // DTR reaches the driver even for port 255: the driver decides what that means.
       case kModemRaiseDtr:

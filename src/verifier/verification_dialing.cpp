@@ -69,6 +69,8 @@ void Verification::HangUp() {
   Wait(kBeforeHangUpSeconds);
   carrierFollowsResults_ = !LineHasCarrierWire(Remote.Port);
   Remote.SendModemString(Config.DIAL_HANGUP);
+  // Remote runs none of our hooks, and a signal cuts its string short: act on it here.
+  CheckSignals();
   Local.WriteCodedLine(PString());
 }
 
@@ -83,8 +85,10 @@ void Verification::DialBack() {
   const std::uint16_t port = Remote.Port;
   do {
     Remote.SendModemString(kLineReset);
+    CheckSignals();
     Local.WriteCoded(PString("Dialing " + Number.str() + " ... "));
     Remote.SendModemString(Config.DIAL_PREFIX + Number + Config.DIAL_SUFFIX);
+    CheckSignals();
     LogLine("Attempt " + LongToStr(static_cast<std::uint16_t>(attempt)).str() + ": Dialing ...");
     Wait(kAfterDialSeconds);
     FossilPurgeInput(port);  // the modem's echo of the command

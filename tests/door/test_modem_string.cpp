@@ -5,6 +5,7 @@
 #include "door/door_channel.h"
 #include "door/fossil_channel.h"
 #include "door_fixture.h"
+#include "fakes/caught_signal.h"
 
 namespace torvik {
 namespace {
@@ -57,6 +58,18 @@ TEST_F(ModemStringTest, DefaultHangUpString) {
 TEST_F(ModemStringTest, LineResetBeforeADial) {
   EXPECT_EQ(Send("`v`^~~~"), "DTR- @1009\nDTR+ @1018\n");
   EXPECT_EQ(clock.Now(), 1018 + 3 * 18);
+}
+
+// A hang-up string holds the line for seconds: a signal caught in one of its
+// pauses ends it there, and nothing after the pause reaches the line.
+TEST_F(ModemStringTest, ACaughtSignalEndsTheStringInItsPause) {
+  SignalFlags flags;
+  waiter.RaiseAt(1000 + 12, SIGTERM);  // in the second after DTR goes up
+  EXPECT_EQ(Send("v`^~+++~ATH0|"), "DTR- @1000\nDTR+ @1009\n");
+  EXPECT_EQ(clock.Now(), 1012);
+  EXPECT_EQ(PendingSignal(), SIGTERM);  // left for the string's caller to act on
+  EXPECT_EQ(Send("~~~ATDT555|"), "DTR- @1000\nDTR+ @1009\n");
+  EXPECT_EQ(clock.Now(), 1012);
 }
 
 TEST_F(ModemStringTest, WithoutALineOnlyTheDtrCharactersReachTheDriver) {

@@ -9,18 +9,22 @@
 
 namespace torvik {
 
-class CaughtSignal {
+// The program's handler installed for a test's scope, for signals the test
+// raises itself; the flag cleared and the default actions put back after.
+class SignalFlags {
  public:
-  explicit CaughtSignal(int signal) {
-    InstallSignalFlags();
-    std::raise(signal);
-  }
-  ~CaughtSignal() {
+  SignalFlags() { InstallSignalFlags(); }
+  ~SignalFlags() {
     ClearPendingSignal();
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
   }
-  CaughtSignal(const CaughtSignal&) = delete;
-  CaughtSignal& operator=(const CaughtSignal&) = delete;
+  SignalFlags(const SignalFlags&) = delete;
+  SignalFlags& operator=(const SignalFlags&) = delete;
+};
+
+class CaughtSignal : SignalFlags {
+ public:
+  explicit CaughtSignal(int signal) { std::raise(signal); }
 };
 
 }  // namespace torvik

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "call_fixture.h"
+#include "fakes/caught_signal.h"
 #include "verifier/run_end.h"
 
 namespace torvik {
@@ -135,6 +136,38 @@ TEST_F(VerificationDialing, ASignalEndsADialThatWaitsOnASilentModem) {
   v.Done();
   EXPECT_EQ(LogEvents(), "Hang up.\nAttempt 1: Dialing ...\nEnded by signal SIGTERM.\n");
 }
+
+// SIGTERM in a pause of the hang-up string or of the line reset before a dial:
+// the run ends at that tick, not seconds later, and no dial goes out.
+class VerificationSignalInAModemString : public VerificationDialing {
+ protected:
+  void EndsAtOnce(std::int32_t after) {
+    SignalFlags flags;
+    Verification& v = Start();
+    v.Number = PString(kDialedNumber);
+    const std::int32_t enter = clock.Now() + 5;
+    driver.ReceiveAt(0, enter, "\r");
+    ModemAnswers("CONNECT 2400\r\n", true);
+    waiter.RaiseAt(enter + after, SIGTERM);
+    EXPECT_THROW(
+        {
+          v.HangUp();
+          v.DialBack();
+        },
+        RunEnded);
+    EXPECT_EQ(clock.Now(), enter + after);
+    v.Done();
+    EXPECT_EQ(LogEvents(), "Hang up.\nEnded by signal SIGTERM.\n");
+    const std::string events = driver.EventsText(0);
+    EXPECT_EQ(driver.SentText(0).find("ATDT"), std::string::npos) << events;
+    // DTR went up last: the signal came in the pause after it.
+    EXPECT_EQ(events.rfind("DTR"), events.rfind("DTR+")) << events;
+    EXPECT_EQ(events.find("sent", events.rfind("DTR+")), std::string::npos) << events;
+  }
+};
+
+TEST_F(VerificationSignalInAModemString, InTheHangUpString) { EndsAtOnce(70); }
+TEST_F(VerificationSignalInAModemString, InTheLineResetBeforeADial) { EndsAtOnce(140); }
 
 }  // namespace
 }  // namespace torvik
