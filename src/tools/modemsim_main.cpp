@@ -278,6 +278,10 @@ void Simulator::Pump() {
   } else if (!suspended_ && !toDte.empty()) {
     for (std::uint8_t byte : toDte) server_->EncodeData(byte, board_.out);
     toDte.clear();
+  } else if (suspended_ && toDte.size() > kMaxQueued) {
+    // Held past its room, as a real modem's buffer overruns: the client is
+    // still read while it holds the data, or it could never resume it.
+    toDte.resize(kMaxQueued);
   }
   if (board_.open()) server_->UpdateModemLines(line_.ModemLines(), board_.out);
   std::vector<std::uint8_t>& toPerson = line_.ToPerson();
@@ -298,20 +302,24 @@ void Simulator::Run() {
     line_.Advance(Now());
     Pump();
 
-    // A side whose peer cannot keep up is not read until the queue drains.
-    const bool boardBacklog = board_.Queued() > kMaxQueued || line_.ToDte().size() > kMaxQueued;
+    // A side whose peer cannot keep up is not read until the queue drains:
+    // nor is a client that sends without reading what it is answered (the
+    // modem's echo, telnet replies), since each byte it sends queues more for it.
+    const bool boardBacklog = board_.Queued() > kMaxQueued || (!suspended_ && line_.ToDte().size() > kMaxQueued);
     const bool personBacklog = person_.Queued() > kMaxQueued;
     std::vector<pollfd> fds;
     fds.push_back({boardListener_.get(), POLLIN, 0});
     if (personListener_.IsOpen()) fds.push_back({personListener_.get(), POLLIN, 0});
     const std::size_t boardAt = fds.size();
     if (board_.open()) {
-      const short events = static_cast<short>((personBacklog ? 0 : POLLIN) | (board_.Queued() > 0 ? POLLOUT : 0));
+      const short events =
+          static_cast<short>((personBacklog || boardBacklog ? 0 : POLLIN) | (board_.Queued() > 0 ? POLLOUT : 0));
       fds.push_back({board_.fd.get(), events, 0});
     }
     const std::size_t personAt = fds.size();
     if (person_.open()) {
-      const short events = static_cast<short>((boardBacklog ? 0 : POLLIN) | (person_.Queued() > 0 ? POLLOUT : 0));
+      const short events =
+          static_cast<short>((boardBacklog || personBacklog ? 0 : POLLIN) | (person_.Queued() > 0 ? POLLOUT : 0));
       fds.push_back({person_.fd.get(), events, 0});
     }
     int timeout = -1;

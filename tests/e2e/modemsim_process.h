@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -111,6 +112,19 @@ class RawClient {
     return closed_;
   }
   const std::string& Received() const { return received_; }
+  // Sends `block` over and over, reading nothing, until the other end has
+  // taken nothing for quietMs or `limit` bytes have gone; the bytes sent.
+  std::size_t FloodUnread(std::string_view block, std::size_t limit, int quietMs) {
+    std::size_t sent = 0;
+    while (sent < limit) {
+      pollfd fd{fd_, POLLOUT, 0};
+      if (::poll(&fd, 1, quietMs) <= 0) break;
+      const ssize_t put = ::send(fd_, block.data(), block.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (put < 0 && errno != EAGAIN && errno != EINTR) break;
+      if (put > 0) sent += static_cast<std::size_t>(put);
+    }
+    return sent;
+  }
 
  private:
   bool ReadSome(std::chrono::steady_clock::time_point deadline) {

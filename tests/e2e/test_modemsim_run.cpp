@@ -172,6 +172,21 @@ TEST(ModemsimRun, JunkASecondClientAndADroppedOneGetWhatAServerWouldAnswer) {
   EXPECT_TRUE(next.WaitFor("OK\r\n")) << next.Received();
 }
 
+// A client that sends and never reads the modem's echo: modemsim stops reading
+// it once the echo has piled up, rather than holding all it sends in memory.
+TEST(ModemsimRun, AClientThatReadsNoneOfItsEchoIsNoLongerRead) {
+  ModemsimProcess modemsim({"--caller", "none", "--start", "idle"});
+  RawClient client(modemsim.ModemPort());
+  ASSERT_TRUE(client.Connected()) << modemsim.Output();
+  // Far more than the queue and every socket buffer between hold: unbounded,
+  // modemsim takes it all within seconds.
+  constexpr std::size_t kLimit = 256u << 20;
+  const std::size_t sent = client.FloodUnread(std::string(64 * 1024, 'A'), kLimit, 2000);
+  EXPECT_LT(sent, kLimit) << "modemsim went on reading a client that reads nothing";
+  modemsim.Signal(SIGTERM);
+  EXPECT_EQ(modemsim.WaitExit(), 0) << modemsim.Output();
+}
+
 TEST(ModemsimRun, APersonOnTheCallersPortSeesTheBoardAndIsCalledBack) {
   ModemsimProcess modemsim({"--caller", "person", "--dial", "connect 2400 after 0.3"});
   BoardLine board(modemsim.ModemPort());
