@@ -23,12 +23,27 @@ constexpr std::string_view kTemporarySuffix = ".torvik-tmp";
 constexpr mode_t kPrivateMode = 0600;  // until the old file's permissions are carried over
 constexpr mode_t kPermissionBits = 07777;
 constexpr uid_t kRootUser = 0;
+constexpr int kMaxLinkHops = 40;  // as the kernel follows them (ELOOP beyond)
 
-// The file to write: a link's target, so the board's link stays a link.
+// The file to write: a link's target, so the board's link stays a link. A
+// link whose target has gone (a node's directory cleaned while the door ran)
+// still names it: the record is created there, as the board writing through
+// its link would, rather than renamed over the link. A loop stays a link, and
+// fails as one.
 std::string ResolvedTarget(const std::string& hostPath) {
   char resolved[PATH_MAX];
   if (::realpath(hostPath.c_str(), resolved) != nullptr) return resolved;
-  return hostPath;
+  std::string path = hostPath;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) break;
+    const std::string next(target, static_cast<std::size_t>(length));
+    path = next.front() == '/' ? next : DirectoryOf(path) + "/" + next;
+  }
+  return path;
 }
 
 std::string BaseNameOf(const std::string& path) {

@@ -138,6 +138,34 @@ TEST(DropFile, WriteThroughALinkReplacesTheTarget) {
   EXPECT_EQ(TempTree::ReadFile(target), RecordText(record));
 }
 
+// The board's link whose target went while the door ran: the record goes
+// where the link points, and the link stays; a loop is refused and left.
+TEST(DropFile, ALinkWhoseTargetHasGoneIsWrittenThroughAndStaysALink) {
+  TempTree tree;
+  tree.MakeDirectory("nodes");
+  const UserRecord record = PatternedRecord();
+  for (const std::string& target : {tree.Path("nodes/absolute.bbs"), std::string("nodes/relative.bbs")}) {
+    SCOPED_TRACE(target);
+    const std::string link = tree.Path("LASTUSER.BBS");
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(target, link);
+    ASSERT_TRUE(WriteDropFile(link, record));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(TempTree::ReadFile(std::filesystem::path(target).is_absolute() ? target : tree.Path(target)),
+              RecordText(record));
+  }
+  // Through a second link, itself pointing at the first.
+  std::filesystem::remove(tree.Path("nodes/relative.bbs"));
+  std::filesystem::create_symlink("LASTUSER.BBS", tree.Path("LASTUS01.BBS"));
+  ASSERT_TRUE(WriteDropFile(tree.Path("LASTUS01.BBS"), record));
+  EXPECT_TRUE(std::filesystem::is_symlink(tree.Path("LASTUS01.BBS")));
+  EXPECT_EQ(tree.Read("nodes/relative.bbs"), RecordText(record));
+
+  std::filesystem::create_symlink("LOOP.BBS", tree.Path("LOOP.BBS"));
+  EXPECT_FALSE(WriteDropFile(tree.Path("LOOP.BBS"), record));
+  EXPECT_TRUE(std::filesystem::is_symlink(tree.Path("LOOP.BBS")));
+}
+
 TEST(DropFile, WriteCreatesAMissingFileAndFailsWithoutADirectory) {
   TempTree tree;
   UserRecord record = PatternedRecord();
