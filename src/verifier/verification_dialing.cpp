@@ -31,6 +31,13 @@ constexpr double kAfterConnectSeconds = 2.0;
 // ever: after this many "NO DIAL" answers in a row the attempt is spent.
 constexpr int kNoDialToneCap = 10;
 constexpr char kNoDialToneEvent[] = "No dial tone after 10 tries.";
+// Lines that are no result (RING, OK, echoes) are read past within an
+// attempt, each with its own DIAL_DELAY, so a modem or a line that never stops
+// sending them would hold one attempt for ever. No modem sends this many
+// before its result (one RINGING a ring until its own answer timeout, a few
+// CARRIER and PROTOCOL lines before CONNECT): the attempt is spent.
+constexpr int kLinesWithoutResultCap = 64;
+constexpr char kLinesWithoutResultEvent[] = "No modem result after 64 lines.";
 // A call-back that failed only for want of a dial tone says nothing of the
 // number: the board's own line is down, and the caller stays off the list.
 constexpr char kNotAddedEvent[] = "No dial tone: number not added to unwanted file.";
@@ -93,10 +100,15 @@ void Verification::DialBack() {
     Wait(kAfterDialSeconds);
     FossilPurgeInput(port);  // the modem's echo of the command
     PString response;
+    int linesRead = 0;
     do {
       response = ReadModemLine(port, Config.DIAL_DELAY);
       if (Config.LOG_RESPONSE) LogLine("Response: " + response.str());
       state = ClassifyResponse(response);
+      if (state == DialState::kReadAnotherLine && ++linesRead == kLinesWithoutResultCap) {
+        LogLine(kLinesWithoutResultEvent);
+        state = DialState::kCountedFailure;
+      }
     } while (state == DialState::kReadAnotherLine);
     // A connection: from here on the line's carrier reads as it is.
     if (state == DialState::kFinished) carrierFollowsResults_ = false;

@@ -184,6 +184,19 @@ INSTANTIATE_TEST_SUITE_P(
                  kConfirmed + std::vector<std::string>{"Hang up."} + Repeated(kAttempt1, 10) +
                      std::vector<std::string>{"No dial tone after 10 tries.", kAttempt2, kAttempt2} + kPassed,
                  RaisedAccess, "LOCAL_ATTEMPTS 2\r\n"},
+        CallCase{"a modem that never stops sending lines that are no result",
+                 kUpToTheHangUp + kRightAfterTheCallBack,
+                 {{[] {
+                    std::string ringing;
+                    for (int i = 0; i < 100; ++i) ringing += "RINGING\r\n";
+                    return ringing;
+                  }()},
+                  {"CONNECT 2400", true}},
+                 kExitCompleted,
+                 kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1, "No modem result after 64 lines.",
+                                                       kAttempt2} +
+                     kPassed,
+                 RaisedAccess, "LOCAL_ATTEMPTS 2\r\n"},
         CallCase{"a toll call that never connects", kUpToTheHangUp, {{"NO CARRIER"}}, kExitRefused,
                  kScreened +
                      std::vector<std::string>{"Number listed as a toll call.", "Accepted number.", "Password generated.",
