@@ -4,6 +4,7 @@
 
 #include "door/timer.h"
 #include "platform/console/console.h"
+#include "platform/signals.h"
 
 namespace torvik {
 namespace {
@@ -78,7 +79,7 @@ void Channel::Wait(double seconds) {
   StartTimer(timer, seconds, services_.clock);
   for (;;) {
     RunIdleHooks();
-    if (TimerExpired(timer, services_.clock)) break;
+    if (TimerExpired(timer, services_.clock) || PendingSignal() != 0) break;
     services_.waiter.Idle();
   }
 }

@@ -2,7 +2,6 @@
 
 #include "door/ansi_encoder.h"
 #include "door/avatar_encoder.h"
-#include "door/timer.h"
 #include "platform/signals.h"
 
 namespace torvik {
@@ -107,17 +106,6 @@ void FossilChannel::WaitForRoom() {
   }
   // A signal that the hooks left for the program's end to act on: no sleep.
   if (PendingSignal() == 0) services_.waiter.Idle();
-}
-
-void FossilChannel::Pause(double seconds) {
-  Timer timer;
-  StartTimer(timer, seconds, services_.clock);
-  for (;;) {
-    RunIdleHooks();
-    // A signal that no hook acted on ends the pause: the string's owner acts on it.
-    if (TimerExpired(timer, services_.clock) || PendingSignal() != 0) break;
-    services_.waiter.Idle();
-  }
 }
 
 }  // namespace torvik

@@ -69,7 +69,6 @@ class FossilChannel : public Channel {
 
  private:
   void WaitForRoom();
-  void Pause(double seconds);  // a modem string's pause: Wait, ended by a caught signal
 
   bool opened_ = false;
   IdleHook roomWait_;

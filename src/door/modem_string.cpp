@@ -30,10 +30,10 @@ void FossilChannel::SendModemString(const PString& s) {
         WriteChar(kCarriageReturn);
         break;
       case kModemPauseOneSecond:
-        Pause(kOneSecond);
+        Wait(kOneSecond);
         break;
       case kModemPauseHalfSecond:
-        Pause(kHalfSecond);
+        Wait(kHalfSecond);
         break;
       // DTR reaches the driver even for port 255: the driver decides what that means.
       case kModemRaiseDtr:
