@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -32,6 +33,7 @@
 #include "platform/regular_file.h"
 #include "platform/signals.h"
 #include "support/escaped_text.h"
+#include "support/whole_number.h"
 #include "tools/modem_scenario.h"
 #include "tools/phone_line.h"
 #include "tools/rfc2217_server_codec.h"
@@ -47,6 +49,7 @@ constexpr std::size_t kMaxQueued = 256 * 1024;
 constexpr std::size_t kReadBlock = 4096;
 constexpr std::string_view kPortInUse = "Port already in use\r\n";
 constexpr int kUsageExit = 1;
+constexpr std::uint32_t kHighestPort = 65535;  // a TCP port is 16 bits
 
 // A listening socket on 127.0.0.1 (port 0: any free one).
 FileDescriptor Listen(unsigned port, std::string& error) {
@@ -348,17 +351,6 @@ void Usage() {
       stderr);
 }
 
-std::optional<unsigned> PortNumber(std::string_view text) {
-  if (text.empty() || text.size() > 5) return std::nullopt;
-  unsigned port = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    port = port * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (port > 65535) return std::nullopt;
-  return port;
-}
-
 bool ReadScenarioFile(const std::string& path, ModemScenario& scenario, std::string& error) {
   // A regular file only: a FIFO would hold the open, a device never ends.
   const FileDescriptor file = OpenRegularFile(path, O_RDONLY);
@@ -409,7 +401,7 @@ int main(int argc, char** argv) {
       }
       const std::string& value = arguments[++i];
       if (argument == "--port" || argument == "--caller-port") {
-        const std::optional<unsigned> port = PortNumber(value);
+        const std::optional<std::uint32_t> port = WholeNumber(value, kHighestPort);
         if (!port) {
           std::fprintf(stderr, "modemsim: %s wants a port number\n", argument.c_str());
           return kUsageExit;

@@ -7,6 +7,7 @@
 
 #include "support/escaped_text.h"
 #include "support/pstring.h"
+#include "support/whole_number.h"
 
 namespace torvik {
 namespace {
@@ -28,17 +29,6 @@ constexpr std::array<RecordField, 10> kFields = {{
 
 // The terminal emulations of the record, by their numbers.
 constexpr std::array<std::string_view, 3> kEmulations = {"plain", "ANSI", "AVATAR"};
-
-std::optional<std::uint32_t> Decimal(std::string_view text, std::uint32_t highest) {
-  if (text.empty() || text.size() > 10) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  if (value > highest) return std::nullopt;
-  return static_cast<std::uint32_t>(value);
-}
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -121,7 +111,7 @@ bool SetFieldText(UserRecord& record, const RecordField& field, std::string_view
     case Kind::kWord:
     case Kind::kLong: {
       const std::uint32_t highest = field.kind == Kind::kByte ? 0xFF : field.kind == Kind::kWord ? 0xFFFF : 0xFFFFFFFF;
-      const std::optional<std::uint32_t> value = Decimal(text, highest);
+      const std::optional<std::uint32_t> value = WholeNumber(text, highest);
       if (!value) {
         error = name + " wants a number from 0 to " + std::to_string(highest);
         return false;
@@ -142,7 +132,7 @@ bool SetFieldText(UserRecord& record, const RecordField& field, std::string_view
           return true;
         }
       }
-      if (const std::optional<std::uint32_t> value = Decimal(text, 0xFF)) {
+      if (const std::optional<std::uint32_t> value = WholeNumber(text, 0xFF)) {
         *at = static_cast<std::uint8_t>(*value);
         return true;
       }
