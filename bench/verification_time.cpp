@@ -27,19 +27,20 @@ constexpr double kCarrierGoalSeconds = 0.2;
 constexpr int kRunMs = 90000;
 
 // The waits of a passed call whose caller and modem answer at once, in clock
-// ticks: one second is 18 ticks, half a second 9.
+// ticks: every wait is rounded up to whole ticks, so one second is 19 ticks,
+// half a second 10, two seconds 37.
 struct PrescribedWait {
   const char* what;
   int ticks;
 };
 constexpr PrescribedWait kWaits[] = {
-    {"the drain's wait before the hang-up (2 s)", 36},
-    {"the wait before the hang-up string (1 s)", 18},
-    {"the hang-up string v`^~+++~ATH0| (0.5 + 1 + 1 s)", 45},
-    {"the line reset `v`^~~~ (0.5 + 0.5 + 3 s)", 72},
-    {"the wait after the dial (1 s)", 18},
-    {"the wait after the connection (2 s)", 36},
-    {"the drain's wait at the end (2 s)", 36},
+    {"the drain's wait before the hang-up (2 s)", 37},
+    {"the wait before the hang-up string (1 s)", 19},
+    {"the hang-up string v`^~+++~ATH0| (0.5 + 1 + 1 s)", 48},
+    {"the line reset `v`^~~~ (0.5 + 0.5 + 3 s)", 77},
+    {"the wait after the dial (1 s)", 19},
+    {"the wait after the connection (2 s)", 37},
+    {"the drain's wait at the end (2 s)", 37},
 };
 
 void MakeBoard(const BoardTree& board) {

@@ -76,7 +76,7 @@ void Channel::WriteCodedLine(const PString& s) {
 
 void Channel::Wait(double seconds) {
   Timer timer;
-  StartTimer(timer, seconds, services_.clock);
+  StartTimerAtLeast(timer, seconds, services_.clock);
   for (;;) {
     RunIdleHooks();
     if (TimerExpired(timer, services_.clock) || PendingSignal() != 0) break;

@@ -93,6 +93,8 @@ class Channel {
   // line in s and the cursor on the field's first cell.
   void ReadLine(PString& s, std::uint8_t maxLen);
   // Lets the time pass, running the idle hooks at least once and on every tick.
+  // The time is rounded up to whole ticks (one second is 19): never shorter
+  // than asked, so a modem's guard time or a DTR drop gets its full length.
   // A signal caught by the program and not acted on by a hook ends it early,
   // for its caller to act on: no wait holds an orderly end.
   void Wait(double seconds);

@@ -21,16 +21,24 @@ std::int32_t ReadTimer(Timer& t, Clock& clock) {
   return now;
 }
 
-}  // namespace
-
-void StartTimer(Timer& t, double seconds, Clock& clock) {
+// A timer from now, `ticks` whole ticks on.
+void StartTimerTicks(Timer& t, double ticks, Clock& clock) {
   std::int32_t now = clock.Now();
-  double ticks = std::round(seconds * kTicksPerSecond);  // halves away from zero
   if (!std::isfinite(ticks)) ticks = ticks > 0 ? std::numeric_limits<std::int32_t>::max() : 0;
   if (ticks > std::numeric_limits<std::int32_t>::max()) ticks = std::numeric_limits<std::int32_t>::max();
   if (ticks < std::numeric_limits<std::int32_t>::min()) ticks = std::numeric_limits<std::int32_t>::min();
   t.LastTick = now;
   t.Deadline = Clamp32(static_cast<long long>(now) + static_cast<long long>(ticks));
+}
+
+}  // namespace
+
+void StartTimer(Timer& t, double seconds, Clock& clock) {
+  StartTimerTicks(t, std::round(seconds * kTicksPerSecond), clock);  // halves away from zero
+}
+
+void StartTimerAtLeast(Timer& t, double seconds, Clock& clock) {
+  StartTimerTicks(t, std::ceil(seconds * kTicksPerSecond), clock);
 }
 
 bool TimerExpired(Timer& t, Clock& clock) {

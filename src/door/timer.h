@@ -26,6 +26,11 @@ struct Timer {
 
 // seconds, to the nearest whole tick (halves away from zero), from now.
 void StartTimer(Timer& t, double seconds, Clock& clock);
+// seconds, rounded up to whole ticks, from now: a deadline that is never
+// sooner than the time asked for (one second is 19 ticks, not 18). The waits
+// of the door take it, since a modem's escape guard or a DTR drop must last
+// its full time; deadlines that bound a wait for the far end keep StartTimer.
+void StartTimerAtLeast(Timer& t, double seconds, Clock& clock);
 // True once the tick count has reached the deadline.
 bool TimerExpired(Timer& t, Clock& clock);
 // (Deadline - now) / 18.2064699; negative once the deadline has passed.

@@ -38,26 +38,28 @@ TEST_F(ModemStringTest, LowerCaseVLowersDtrAndUpperCaseVIsSent) {
   EXPECT_EQ(Send("ATv1|V"), "sent \"AT\" @1000\nDTR- @1000\nsent \"1\\rV\" @1000\n");
 }
 
+// A tilde is a full second, rounded up to 19 ticks (1.044 s): a modem whose
+// escape wants a second of silence around +++ gets it. 18 ticks are 0.989 s.
 TEST_F(ModemStringTest, SixTildesWaitSixSeconds) {
   CountingHook hook;
   modem_.AddIdleHook(hook.hook());
   EXPECT_EQ(Send("~~~~~~"), "");
-  EXPECT_EQ(clock.Now(), 1000 + 6 * 18);
-  EXPECT_EQ(hook.runs, 1 + 6 * 19);  // the string once, each wait once per tick and at its start
+  EXPECT_EQ(clock.Now(), 1000 + 6 * 19);
+  EXPECT_EQ(hook.runs, 1 + 6 * 20);  // the string once, each wait once per tick and at its start
 }
 
 TEST_F(ModemStringTest, DefaultHangUpString) {
   EXPECT_EQ(Send("v`^~+++~ATH0|"),
             "DTR- @1000\n"
-            "DTR+ @1009\n"
-            "sent \"+++\" @1027\n"
-            "sent \"ATH0\\r\" @1045\n");
+            "DTR+ @1010\n"
+            "sent \"+++\" @1029\n"
+            "sent \"ATH0\\r\" @1048\n");
   EXPECT_TRUE(driver.Dtr(kTestPort));
 }
 
 TEST_F(ModemStringTest, LineResetBeforeADial) {
-  EXPECT_EQ(Send("`v`^~~~"), "DTR- @1009\nDTR+ @1018\n");
-  EXPECT_EQ(clock.Now(), 1018 + 3 * 18);
+  EXPECT_EQ(Send("`v`^~~~"), "DTR- @1010\nDTR+ @1020\n");
+  EXPECT_EQ(clock.Now(), 1020 + 3 * 19);
 }
 
 // A hang-up string holds the line for seconds: a signal caught in one of its
@@ -65,10 +67,10 @@ TEST_F(ModemStringTest, LineResetBeforeADial) {
 TEST_F(ModemStringTest, ACaughtSignalEndsTheStringInItsPause) {
   SignalFlags flags;
   waiter.RaiseAt(1000 + 12, SIGTERM);  // in the second after DTR goes up
-  EXPECT_EQ(Send("v`^~+++~ATH0|"), "DTR- @1000\nDTR+ @1009\n");
+  EXPECT_EQ(Send("v`^~+++~ATH0|"), "DTR- @1000\nDTR+ @1010\n");
   EXPECT_EQ(clock.Now(), 1012);
   EXPECT_EQ(PendingSignal(), SIGTERM);  // left for the string's caller to act on
-  EXPECT_EQ(Send("~~~ATDT555|"), "DTR- @1000\nDTR+ @1009\n");
+  EXPECT_EQ(Send("~~~ATDT555|"), "DTR- @1000\nDTR+ @1010\n");
   EXPECT_EQ(clock.Now(), 1012);
 }
 

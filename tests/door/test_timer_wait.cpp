@@ -9,11 +9,13 @@ namespace {
 
 using WaitTest = DoorTest;
 
+// Rounded up to whole ticks (0.5 s is 9.10 ticks, 1 s 18.21, 2 s 36.41): a
+// wait is never shorter than asked, where a deadline takes the nearest tick.
 TEST_F(WaitTest, WaitRunsTheHooksOnEveryTickUntilTheTimeHasPassed) {
   const struct {
     double seconds;
     std::int32_t ticks;
-  } cases[] = {{0.0, 0}, {0.5, 9}, {1.0, 18}, {2.0, 36}, {-3.0, 0}};
+  } cases[] = {{0.0, 0}, {0.5, 10}, {1.0, 19}, {2.0, 37}, {3.0, 55}, {-3.0, 0}};
   for (const auto& c : cases) {
     ConsoleChannel channel(services);
     CountingHook hook;

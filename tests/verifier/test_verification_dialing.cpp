@@ -83,12 +83,13 @@ TEST_F(VerificationDialing, TheModemSeesTheHangUpTheResetAndTheDialInOrderAndTim
       "sent \"\\r\\n\\r\\nHanging up ... \"" + at(0) +
       // DrainLine's two seconds, one more, then the hang-up string: DTR down,
       // half a second, DTR up, a second, the escape, a second, the command.
-      "DTR-" + at(54) + "DTR+" + at(63) + "sent \"+++\"" + at(81) + "sent \"ATH0\\r\"" + at(99) +
+      // Every wait is rounded up to whole ticks: a second is 19, half a second 10.
+      "DTR-" + at(56) + "DTR+" + at(66) + "sent \"+++\"" + at(85) + "sent \"ATH0\\r\"" + at(104) +
       // The line reset: half a second, DTR down, half a second, DTR up, three seconds.
-      "DTR-" + at(108) + "DTR+" + at(117) + "sent \"ATDT1-613-555-1234\\r\"" + at(171) +
+      "DTR-" + at(114) + "DTR+" + at(124) + "sent \"ATDT1-613-555-1234\\r\"" + at(181) +
       // A second for the echo, thrown away; the result 40 ticks after the
       // command; two seconds more, thrown away too; then the title.
-      "purge-in" + at(189) + "purge-in" + at(211 + 36) + "sent \"TORVIK v1.0\\xE1, Maximus-CBCS";
+      "purge-in" + at(200) + "purge-in" + at(221 + 37) + "sent \"TORVIK v1.0\\xE1, Maximus-CBCS";
   const std::string events = driver.EventsText(0);
   const std::size_t from = events.find("sent \"\\r\\n\\r\\nHanging up");
   ASSERT_NE(from, std::string::npos) << events;
@@ -128,7 +129,7 @@ TEST_F(VerificationDialing, ASignalEndsADialThatWaitsOnASilentModem) {
   driver.Receive(0, "\r");
   v.HangUp();
   g_clock = &clock;
-  g_signalFrom = clock.Now() + 72 + 18 + 10;  // inside the wait for the result
+  g_signalFrom = clock.Now() + 77 + 19 + 10;  // the line reset, the second after the dial, then the wait for the result
   v.SetSignalSource(&SignalWhileDialing);
   EXPECT_THROW(v.DialBack(), RunEnded);
   EXPECT_EQ(clock.Now(), g_signalFrom);

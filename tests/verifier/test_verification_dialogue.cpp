@@ -160,7 +160,7 @@ TEST_F(VerificationDialogue, DrainLineWaitsForTheOutputThenTwoSecondsWithTheHook
   const std::int32_t start = clock.Now();
   driver.HoldOutput(0, 20);
   v.DrainLine();
-  EXPECT_EQ(clock.Now(), start + 20 + 36);
+  EXPECT_EQ(clock.Now(), start + 20 + 37);
   EXPECT_EQ(screen.RowText(25).substr(70, 8), "00:29:57");  // the clock hook ran throughout
 
   driver.HoldOutput(0, 20);
