@@ -79,7 +79,7 @@ void Channel::Wait(double seconds) {
   StartTimerAtLeast(timer, seconds, services_.clock);
   for (;;) {
     RunIdleHooks();
-    if (TimerExpired(timer, services_.clock) || PendingSignal() != 0) break;
+    if (TimerExpired(timer, services_.clock) || PendingSignal() != 0 || LineGone()) break;
     services_.waiter.Idle();
   }
 }

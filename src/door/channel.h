@@ -96,8 +96,12 @@ class Channel {
   // The time is rounded up to whole ticks (one second is 19): never shorter
   // than asked, so a modem's guard time or a DTR drop gets its full length.
   // A signal caught by the program and not acted on by a hook ends it early,
-  // for its caller to act on: no wait holds an orderly end.
+  // and so does a line that is gone, for its caller to act on: no wait holds
+  // an orderly end, and no pause is spent on a line that is no more.
   void Wait(double seconds);
+  // The channel's line is no more (unplugged, closed, its server gone); a
+  // channel without a line never loses one.
+  virtual bool LineGone() { return false; }
 
   // --- idle hooks
   void AddIdleHook(IdleHook hook);     // at the end; the same hook may be added twice

@@ -37,6 +37,7 @@ class DoorChannel : public Channel {
   void ClearScreen() override;
   void SetColour(std::uint8_t a) override;
   void WriteChar(std::uint8_t ch) override;
+  bool LineGone() override { return Remote.LineGone(); }  // the caller's line
 
   ConsoleChannel Local;
   FossilChannel Remote;

@@ -13,7 +13,8 @@
 // a stalled line holds the output, also for output to Remote alone. A signal
 // caught by the program ends the wait too (the byte is then dropped), and a
 // modem string with it: a pause, and what is left of the string, for its
-// caller to act on the signal (a hang-up string takes seconds).
+// caller to act on the signal (a hang-up string takes seconds). A line that is
+// gone ends a modem string the same way: nothing it sends goes anywhere.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +55,9 @@ class FossilChannel : public Channel {
   void ClearScreen() override;   // ESC "[2J" (ANSI), 0x0C (AVATAR) or nothing
   void SetColour(std::uint8_t a) override;
   void WriteChar(std::uint8_t ch) override;  // FossilSend, once there is room
+
+  // The port's line is gone (never for port 255).
+  bool LineGone() override { return Port != kNoRemotePort && LineIsGone(Port); }
 
   // What runs on every wake while WriteChar waits for room.
   void SetRoomWait(IdleHook hook) { roomWait_ = hook; }

@@ -22,9 +22,9 @@ constexpr double kHalfSecond = 0.5;
 void FossilChannel::SendModemString(const PString& s) {
   RunIdleHooks();
   for (char c : s) {
-    // A signal that no hook acted on: the rest of the string (a dial, DTR
-    // raised again) is not sent.
-    if (PendingSignal() != 0) return;
+    // A signal that no hook acted on, or a line that is gone: the rest of the
+    // string (a dial, DTR raised again) is not sent.
+    if (PendingSignal() != 0 || LineGone()) return;
     switch (c) {
       case kModemReturn:
         WriteChar(kCarriageReturn);

@@ -30,6 +30,8 @@ constexpr std::string_view kCarrierLostNotice = "Carrier lost ...";
 constexpr std::string_view kCarrierLostEvent = "Carrier lost.";
 constexpr std::string_view kTimeLimitNotice = "Time limit ...";
 constexpr std::string_view kTimeLimitEvent = "Time limit.";
+constexpr std::string_view kLineLostNotice = "Line lost ...";
+constexpr std::string_view kLineLostEvent = "Line lost.";
 
 std::string SignalEndText(int signal) {
   const char* name = signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : nullptr;
@@ -169,8 +171,19 @@ void Verification::CheckSignals() {
   EndRun();
 }
 
+void Verification::EndIfLineGone() {
+  if (!LineGone()) return;
+  Console& console = services_.console;
+  console.PutLine("");
+  console.PutLine(kLineLostNotice);
+  LogLine(kLineLostEvent);
+  EndRun();
+}
+
 void Verification::WatchCarrierAndTime() {
   CheckSignals();
+  // A gone line has no carrier either: it is told apart, since no caller hung up.
+  EndIfLineGone();
   Console& console = services_.console;
   // The driver is asked even without a line, but only a real line can lose
   // its carrier: a local start must reach the eligibility test.
@@ -190,7 +203,9 @@ void Verification::WatchCarrierAndTime() {
 }
 
 void Verification::ShowStatusClock() {
+  // Like the signal, a gone line is seen while the carrier watch is out of the list.
   CheckSignals();
+  EndIfLineGone();
   // A pipe or a file has no row 25: the status line would land in the dialogue's text.
   if (services_.console.PlainOutput()) return;
   double left = std::round(SecondsLeft(CallTimer, services_.clock));

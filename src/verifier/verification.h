@@ -22,6 +22,13 @@
 // SIGHUP ends the run as a lost carrier; SIGTERM and SIGINT end it with
 // "Ended by signal ..." on the console and in the log.
 //
+// A line that is gone (the device unplugged, a pty's other end closed, the
+// network port's server killed) ends the run in every stage, from both hooks
+// and from the modem reader, with "Line lost ..." on the console and "Line
+// lost." in the log: before the hang-up as well as while dialing, where it
+// would otherwise read as one silent attempt after another. Nothing is
+// dialled after it and the caller's number is never listed for it.
+//
 // The verification number and what the caller types for it are shown on the
 // screen and sent to the line, and nowhere else: no log line, no status line,
 // no file holds them.
@@ -163,6 +170,7 @@ class Verification : public DoorChannel {
   [[noreturn]] void EndRun();
   [[noreturn]] void FailStart(std::string_view message);
   void CheckSignals();
+  void EndIfLineGone();  // ends the run when the caller's line is gone
   std::string LogText(std::string_view opening) const;  // the Open or Close line
 
   std::vector<std::string> arguments_;

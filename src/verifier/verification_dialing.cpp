@@ -76,8 +76,10 @@ void Verification::HangUp() {
   Wait(kBeforeHangUpSeconds);
   carrierFollowsResults_ = !LineHasCarrierWire(Remote.Port);
   Remote.SendModemString(Config.DIAL_HANGUP);
-  // Remote runs none of our hooks, and a signal cuts its string short: act on it here.
+  // Remote runs none of our hooks, and a signal or a gone line cuts its
+  // string short: act on it here.
   CheckSignals();
+  EndIfLineGone();
   Local.WriteCodedLine(PString());
 }
 
@@ -93,9 +95,11 @@ void Verification::DialBack() {
   do {
     Remote.SendModemString(kLineReset);
     CheckSignals();
+    EndIfLineGone();
     Local.WriteCoded(PString("Dialing " + Number.str() + " ... "));
     Remote.SendModemString(Config.DIAL_PREFIX + Number + Config.DIAL_SUFFIX);
     CheckSignals();
+    EndIfLineGone();
     LogLine("Attempt " + LongToStr(static_cast<std::uint16_t>(attempt)).str() + ": Dialing ...");
     Wait(kAfterDialSeconds);
     FossilPurgeInput(port);  // the modem's echo of the command
@@ -147,9 +151,11 @@ void Verification::DialBack() {
 
 Verification::ModemChar Verification::ReadModemChar(std::uint16_t port, Timer& timer) {
   for (;;) {
-    // Not a hook: a signal must still end a dial that waits on a silent modem.
+    // Not a hook: a signal must still end a dial that waits on a silent
+    // modem, and a gone line a dial that can never be answered.
     CheckSignals();
     const std::uint16_t status = RemoteStatus(port);
+    EndIfLineGone();
     if ((status & kStatusDataReady) != 0) {
       const std::uint8_t byte = FossilReceive(port);
       RemoteStatus(port);

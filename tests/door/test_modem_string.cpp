@@ -74,6 +74,17 @@ TEST_F(ModemStringTest, ACaughtSignalEndsTheStringInItsPause) {
   EXPECT_EQ(clock.Now(), 1012);
 }
 
+// A line that goes (unplugged, its server killed) in a pause ends the pause
+// and the string there: no second is spent on a line that is no more.
+TEST_F(ModemStringTest, ALineThatGoesEndsTheStringInItsPause) {
+  driver.GoneAt(kTestPort, 1000 + 12);
+  EXPECT_EQ(Send("v`^~+++~ATH0|"), "DTR- @1000\nDTR+ @1010\n");
+  EXPECT_EQ(clock.Now(), 1012);
+  EXPECT_TRUE(modem_.LineGone());
+  EXPECT_EQ(Send("~~~ATDT555|"), "DTR- @1000\nDTR+ @1010\n");
+  EXPECT_EQ(clock.Now(), 1012);
+}
+
 TEST_F(ModemStringTest, WithoutALineOnlyTheDtrCharactersReachTheDriver) {
   FossilChannel none(services);
   ASSERT_TRUE(none.Init(kNoRemotePort, false, 2400, kEmulationAnsi));

@@ -57,6 +57,21 @@ void ScriptedDriver::ConnectAfter(std::uint16_t port, std::string trigger, std::
   AddAnswer(port, std::move(trigger), std::move(reply), delayTicks, true);
 }
 
+void ScriptedDriver::GoneAfter(std::uint16_t port, std::string trigger, std::int32_t delayTicks) {
+  Line(port).answers.push_back(Answer{std::move(trigger), {}, delayTicks, false, true});
+}
+
+std::int32_t ScriptedDriver::GoneSince(std::uint16_t port) {
+  PortLine& line = Line(port);
+  return GoneNow(line) ? line.goneTick : -1;
+}
+
+bool ScriptedDriver::GoneNow(PortLine& line) {
+  if (line.goneTick < 0 || clock_.Now() < line.goneTick) return false;
+  line.incoming.clear();  // what was still to come never will
+  return true;
+}
+
 std::string ScriptedDriver::SentText(std::uint16_t port) { return Line(port).sent; }
 
 std::size_t ScriptedDriver::PendingInput(std::uint16_t port) { return Line(port).incoming.size(); }
@@ -136,6 +151,7 @@ std::uint16_t ScriptedDriver::Status(std::uint16_t port) {
   PortLine& line = Line(port);
   ++line.statusCalls;
   std::uint16_t status = kStatusAlwaysSet;
+  if (GoneNow(line)) return status | kStatusRoom | kStatusOutputEmpty;
   if (CarrierNow(line) || !line.carrierWire) status |= kStatusCarrier;
   if (InputDue(line)) status |= kStatusDataReady;
   if (!OutputHeld(line)) status |= kStatusRoom | kStatusOutputEmpty;
@@ -144,6 +160,7 @@ std::uint16_t ScriptedDriver::Status(std::uint16_t port) {
 
 void ScriptedDriver::Transmit(std::uint16_t port, std::uint8_t byte) {
   PortLine& line = Line(port);
+  if (GoneNow(line)) return;
   line.sent.push_back(static_cast<char>(byte));
   Log(line, EventKind::kSend, byte);
   if (line.echoes && !CarrierNow(line)) ReceiveAt(port, clock_.Now(), std::string(1, static_cast<char>(byte)));
@@ -153,6 +170,10 @@ void ScriptedDriver::Transmit(std::uint16_t port, std::uint8_t byte) {
         line.sent.compare(line.sent.size() - trigger.size(), trigger.size(), trigger) == 0) {
       Answer fired = *answer;
       line.answers.erase(answer);
+      if (fired.endsLine) {
+        if (line.goneTick < 0) line.goneTick = clock_.Now() + fired.delay;
+        break;
+      }
       ReceiveAt(port, clock_.Now() + fired.delay, fired.reply);
       if (fired.raisesCarrier) line.carrierRiseTick = clock_.Now() + fired.delay;
       break;

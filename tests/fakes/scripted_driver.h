@@ -14,6 +14,11 @@
 // a carrier wire (a pty, a ",local" line) reads as carrier present whatever
 // that modem does, as the host driver's lines do.
 //
+// A line can go (unplugged, its server killed) at a tick or a moment after
+// something is sent: from then on it reads as carrier lost with nothing
+// waiting, what was still due never comes, and what is sent goes nowhere
+// (and is not in SentText).
+//
 // A port that was never opened answers like any other (tests of port 255 see
 // what the door asks of it); Activate fails only when told so.
 #pragma once
@@ -66,6 +71,12 @@ class ScriptedDriver final : public FossilDriver {
   // An answer that raises the carrier as its reply arrives: the modem's
   // CONNECT (or, with an empty reply, a carrier without a result text).
   void ConnectAfter(std::uint16_t port, std::string trigger, std::string reply, std::int32_t delayTicks);
+  // The line is gone from tick `at` on, or `delayTicks` after the bytes sent
+  // end with `trigger` (once, like an answer).
+  void GoneAt(std::uint16_t port, std::int32_t at) { Line(port).goneTick = at; }
+  void GoneAfter(std::uint16_t port, std::string trigger, std::int32_t delayTicks);
+  // The tick the line went, or -1 while it is there.
+  std::int32_t GoneSince(std::uint16_t port);
   // DTR lowered drops the carrier: the modem goes on hook.
   void SetHangsUpOnDtr(std::uint16_t port, bool hangsUp) { Line(port).hangsUpOnDtr = hangsUp; }
   // While the carrier is down every byte sent comes straight back (a modem
@@ -100,6 +111,7 @@ class ScriptedDriver final : public FossilDriver {
   void PurgeInput(std::uint16_t port) override;
   void AwaitOutput(std::uint16_t port) override;
   bool HasCarrierWire(std::uint16_t port) override { return Line(port).carrierWire; }
+  bool LineGone(std::uint16_t port) override { return GoneNow(Line(port)); }
   OutputBacklog Backlog(std::uint16_t port) override;
   std::int32_t Ticks() override { return clock_.Now(); }
 
@@ -113,12 +125,14 @@ class ScriptedDriver final : public FossilDriver {
     std::string reply;
     std::int32_t delay;
     bool raisesCarrier;
+    bool endsLine = false;
   };
   struct PortLine {
     std::deque<Incoming> incoming;
     bool carrier = true;
     std::int32_t carrierDropTick = -1;  // < 0: never
     std::int32_t carrierRiseTick = -1;  // < 0: never
+    std::int32_t goneTick = -1;         // < 0: never
     bool carrierWire = true;
     bool hangsUpOnDtr = false;
     bool echoes = false;
@@ -136,6 +150,7 @@ class ScriptedDriver final : public FossilDriver {
 
   PortLine& Line(std::uint16_t port) { return lines_[port]; }
   bool CarrierNow(PortLine& line);
+  bool GoneNow(PortLine& line);
   bool InputDue(const PortLine& line) const;
   bool OutputHeld(const PortLine& line) const { return line.stalled || clock_.Now() < line.heldUntil; }
   void AddAnswer(std::uint16_t port, std::string trigger, std::string reply, std::int32_t delay, bool raises);

@@ -22,6 +22,7 @@ using testing::CallerRecord;
 using testing::CallFixture;
 using testing::kCode;
 using testing::kCodePrompt;
+using testing::kDialCommand;
 using testing::kDialedNumber;
 using testing::kEscPrompt;
 using testing::kLogStamp;
@@ -285,6 +286,32 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"a line without carrier detect that never connects", kUpToTheHangUp, {{""}}, kExitRefused,
                  kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1} + kNoConnection, CalledBack,
                  "DIAL_DELAY 5\r\nLOCAL_ATTEMPTS 1\r\n", {}, [](CallFixture& f) { f.driver.SetCarrierWire(0, false); }},
+        // A line that goes (the server killed, the adapter unplugged) ends
+        // the run at once in every stage, and the caller is never listed.
+        CallCase{"the line lost at a prompt", {{kNumberPrompt, "\r"}, {kEscPrompt, "\r"}, {kEscPrompt, "\r"}}, {},
+                 kExitRefused, kAccepted + std::vector<std::string>{"Password generated.", "Line lost."}, Unchanged, "",
+                 {}, [](CallFixture& f) { f.driver.GoneAfter(0, kCodePrompt, 5); },
+                 [](CallFixture& f) {
+                   EXPECT_NE(f.Screen().find("\nLine lost ...\n"), std::string::npos) << f.Screen();
+                   EXPECT_EQ(f.clock.Now(), f.driver.GoneSince(0));  // at the poll that found it
+                 }},
+        CallCase{"the line lost in the hang-up string", kUpToTheHangUp, {}, kExitRefused,
+                 kConfirmed + std::vector<std::string>{"Hang up.", "Line lost."}, Unchanged, "", {},
+                 [](CallFixture& f) { f.driver.GoneAfter(0, "+++", 3); },
+                 [](CallFixture& f) {
+                   EXPECT_EQ(f.driver.SentText(0).find("ATH0"), std::string::npos);  // the pause ended with the line
+                   EXPECT_EQ(f.clock.Now(), f.driver.GoneSince(0));
+                 }},
+        CallCase{"the line lost while dialing", kUpToTheHangUp, {}, kExitRefused,
+                 kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1, "Line lost."}, Unchanged,
+                 "ADD_NONCONNECT\r\nLOCAL_ATTEMPTS 3\r\n", {},
+                 [](CallFixture& f) { f.driver.GoneAfter(0, kDialCommand, 30); },
+                 [](CallFixture& f) {
+                   EXPECT_FALSE(f.tree.Exists("max/torvik/UNWANTED.CFG"));
+                   EXPECT_EQ(f.clock.Now(), f.driver.GoneSince(0));  // not DIAL_DELAY later
+                   EXPECT_NE(f.Screen().find("Dialing 1-613-555-1234 ...\nLine lost ...\n"), std::string::npos)
+                       << f.Screen();
+                 }},
         CallCase{"a caller who keeps typing and a modem that chatters",
                  kUpToTheHangUp + std::vector<Keys>{{"Hanging up ... ", "5555\r"}} + kRightAfterTheCallBack,
                  // The caller's Enter right behind the CONNECT would be a first, empty try.

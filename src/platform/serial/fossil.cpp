@@ -134,4 +134,6 @@ bool LineHasCarrierWire(std::uint16_t port) {
   return installedDriver != nullptr && installedDriver->HasCarrierWire(port);
 }
 
+bool LineIsGone(std::uint16_t port) { return installedDriver != nullptr && installedDriver->LineGone(port); }
+
 }  // namespace torvik

@@ -118,6 +118,13 @@ class FossilDriver {
     (void)port;
     return true;
   }
+  // Whether the port's line is no more: the device unplugged, a pty whose
+  // other end closed, a network port whose server or connection went. A gone
+  // line also reads as carrier lost in the status word.
+  virtual bool LineGone(std::uint16_t port) {
+    (void)port;
+    return false;
+  }
   // What the port still holds to send (the line's buffer and the system's).
   virtual OutputBacklog Backlog(std::uint16_t port) {
     (void)port;
@@ -156,9 +163,11 @@ void FossilSetDTR(std::uint16_t port, bool raise);
 // allowance has passed, then purges what is left.
 void FossilDrainOutput(std::uint16_t port);
 void FossilPurgeInput(std::uint16_t port);
-// Not a FOSSIL call: the driver's own knowledge of the line. False without a
-// driver (every port then reads as carrier present).
+// Not FOSSIL calls: the driver's own knowledge of the line. Without a driver
+// no port has a carrier wire (every port reads as carrier present) and none
+// is gone.
 bool LineHasCarrierWire(std::uint16_t port);
+bool LineIsGone(std::uint16_t port);
 
 // Installs a driver for a scope and puts the previous one back after it.
 class ScopedFossilDriver {

@@ -80,6 +80,14 @@ bool LineDriver::HasCarrierWire(std::uint16_t port) {
   return found != lines_.end() && found->second.carrierWire;
 }
 
+bool LineDriver::LineGone(std::uint16_t port) {
+  SerialLine* line = LineOf(port);
+  if (line == nullptr) return false;
+  // Asked, not remembered: a wait that asks nothing else still learns of it.
+  line->Status();
+  return line->Gone();
+}
+
 void LineDriver::Transmit(std::uint16_t port, std::uint8_t byte) {
   if (SerialLine* line = LineOf(port)) line->Write(byte);
 }

@@ -65,6 +65,9 @@ class LineDriver final : public FossilDriver {
   void FlushOutput() override;
   // False for a ",local" line and for a device without modem lines (a pty).
   bool HasCarrierWire(std::uint16_t port) override;
+  // The port's line is open and gone (its status asked anew); a port without
+  // a line is not.
+  bool LineGone(std::uint16_t port) override;
 
   // Why the last activation failed ("TORVIK_COM1=/dev/ttyS0: No such file or
   // directory"), for a log; the screen shows the driver's usual message.

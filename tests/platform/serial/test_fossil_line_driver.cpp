@@ -96,5 +96,26 @@ TEST_F(LineDriverTest, APtyLineThroughTheFossilCalls) {
   ::close(master);
 }
 
+// The pty's other end closes, as a USB adapter is unplugged: the line is gone,
+// reads as carrier lost whatever its name says, and a wait asking only
+// whether it is gone learns it.
+TEST_F(LineDriverTest, APtyWhoseOtherEndClosesIsGone) {
+  for (const char* suffix : {"", ",local"}) {
+    SCOPED_TRACE(suffix);
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) GTEST_SKIP() << "no pseudo-terminal";
+    ::setenv("TORVIK_COM2", (std::string(ptsname(master)) + suffix).c_str(), 1);
+    ASSERT_TRUE(FossilOpen(1)) << driver.LastError();
+    EXPECT_FALSE(LineIsGone(1));
+    EXPECT_NE(FossilStatus(1) & kStatusCarrier, 0);
+    ::close(master);
+    EXPECT_TRUE(LineIsGone(1));
+    EXPECT_EQ(FossilStatus(1), kStatusAlwaysSet | kStatusRoom | kStatusOutputEmpty);
+    FossilClose(1);
+    EXPECT_FALSE(LineIsGone(1));  // no line, nothing gone
+  }
+  EXPECT_FALSE(LineIsGone(kNoRemotePort));
+}
+
 }  // namespace
 }  // namespace torvik
