@@ -29,8 +29,14 @@ constexpr int kServerWordWaitMs = 2000;
 constexpr std::size_t kServerTextShown = 120;
 
 constexpr std::string_view kModemHint =
-    "the dial-back needs a modem that reports carrier (AT&C1) and hangs up when DTR drops (AT&D2); "
-    "on a line without carrier detect, end the line's name with ,local";
+    "the dial-back needs a modem that reports carrier (AT&C1) and hangs up when DTR drops (AT&D2): one that "
+    "ignores DTR (AT&D0, as some come from the factory) is hung up only by the +++ escape of DIAL_HANGUP, and "
+    "where that fails too the caller's call stays up and torvik ends the run (\"Hang-up failed: carrier still "
+    "present.\"); on a line without carrier detect, end the line's name with ,local";
+// What a line without carrier detect cannot do, whatever its kind.
+constexpr std::string_view kNoProof =
+    "the hang-up cannot be seen, so a call-back on this line cannot be proven (a caller whose call was never "
+    "dropped could type CONNECT and pass); a caller who hangs up is seen only by the modem's NO CARRIER";
 
 // Lets the line read what its server sends after the open until the server
 // has said how the line stands (or closed it), for at most the wait: a sleep
@@ -99,9 +105,6 @@ void CheckLine(const CheckSetup& setup, const CommandLine& switches, Checklist& 
   }
   const bool local = name.ends_with(kLocalSuffix);
   const bool network = HasRfc2217Scheme(name);
-  // Apart from ,local, only a device without modem lines (a pty) has no
-  // carrier wire: a network port's carrier is its server's word.
-  const bool carrierWire = LineHasCarrierWire(port);
   const SerialLine* line = host != nullptr ? host->LineOf(port) : nullptr;
   if (network && line != nullptr) AwaitServer(port, *line, kServerWordWaitMs);
   if (network && line != nullptr && line->Gone()) {
@@ -113,19 +116,28 @@ void CheckLine(const CheckSetup& setup, const CommandLine& switches, Checklist& 
     return;
   }
   const bool carrier = (FossilStatus(port) & kStatusCarrier) != 0;
+  // Apart from ,local, a device without modem lines (a pty) has no carrier
+  // wire, and a network port whose server has not reported the carrier by
+  // now (as it does just after the connection) is taken for one without.
+  const bool carrierWire = LineHasCarrierWire(port);
   FossilClose(port);
 
   list.Ok(label + ": opens");
   if (local) {
-    list.Info(label + ": carrier read as present while the line is there (,local): a caller who hangs up is "
-                      "not seen until the line itself goes");
+    list.Warn(label + ": no carrier detect (,local): carrier read as present while the line is there; " +
+              std::string(kNoProof));
+  } else if (!carrierWire && network) {
+    list.Warn(label + ": the server has not reported the carrier (no modem-state notification within " +
+              std::to_string(kServerWordWaitMs / 1000) +
+              " s), and torvik takes the port for a line without carrier detect; " + std::string(kNoProof));
   } else if (!carrierWire) {
-    list.Info(label + ": no modem lines (a pty): carrier read as present");
+    list.Warn(label + ": no modem lines (a pty): carrier read as present; " + std::string(kNoProof));
   } else if (carrier) {
     list.Warn(label + ": carrier present with no call on the line: a modem set to AT&C0 reports carrier always, "
                       "and torvik would never see a caller hang up (unless a call is on the line now)");
   } else {
-    list.Ok(label + ": carrier absent: no call now, as a modem set to AT&C1 reports it");
+    list.Ok(label + ": carrier absent: no call now, as a modem set to AT&C1 reports it" +
+            (network ? " (the server reports it)" : ""));
   }
   list.Info(std::string(kModemHint));
 }

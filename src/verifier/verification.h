@@ -33,12 +33,19 @@
 // screen and sent to the line, and nowhere else: no log line, no status line,
 // no file holds them.
 //
-// Lines without carrier detect (a pty, a ",local" line) read as carrier
-// present all the time. From the hang-up until a modem result that connects,
-// the verifier reads such a line as carrier lost, so the dialer waits for
-// the modem's CONNECT instead of taking the idle line for a connection, and a
-// call-back that never connects ends as one. Lines with a real carrier wire
-// are read as they are.
+// The hang-up is believed only when it is seen: on a line with a carrier
+// wire the carrier must drop within a few seconds of the hang-up string, or
+// the run ends before anything is dialled ("Hang-up failed: carrier still
+// present."), since a caller whose call was never dropped would otherwise
+// pass on their own call.
+//
+// Lines without carrier detect (a pty, a ",local" line, a network port whose
+// server has not reported the carrier by the end of the hang-up) read as
+// carrier present all the time. From the hang-up until a modem result that
+// connects, the verifier reads such a line as carrier lost, so the dialer
+// waits for the modem's CONNECT instead of taking the idle line for a
+// connection, and a call-back that never connects ends as one. Their hang-up
+// cannot be seen. Lines with a real carrier wire are read as they are.
 #pragma once
 
 #include <cstdint>
@@ -131,6 +138,11 @@ class Verification : public DoorChannel {
   // carrier taken away on a line without carrier detect between the hang-up
   // and the connection.
   std::uint16_t RemoteStatus(std::uint16_t port);
+  // After the hang-up string, on a line with a carrier wire: returns once the
+  // carrier is down; still up after a few seconds, the run ends ("Hang-up
+  // failed: carrier still present."), since a call-back could not be told
+  // from the caller's own call.
+  void AwaitHangUp();
   // LD_ATTEMPTS for a toll call, LOCAL_ATTEMPTS otherwise.
   std::uint16_t DialLimit() const;
 

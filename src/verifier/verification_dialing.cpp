@@ -23,6 +23,13 @@ namespace {
 // seconds for the modem to come back to its commands.
 constexpr char kLineReset[] = "`v`^~~~";
 
+// A modem hangs up within moments of DTR dropping (&D2) or of ATH0 after the
+// escape; one that ends an error-corrected call first exchanges a disconnect
+// with the far end, which takes a second or two. A carrier still up after
+// this is a call that was never dropped.
+constexpr double kHangUpGraceSeconds = 5.0;
+constexpr char kHangUpFailedEvent[] = "Hang-up failed: carrier still present.";
+
 constexpr double kAfterDialSeconds = 1.0;
 constexpr double kBeforeHangUpSeconds = 1.0;
 constexpr double kAfterConnectSeconds = 2.0;
@@ -74,13 +81,38 @@ void Verification::HangUp() {
   // The carrier is about to drop on purpose: that ends nothing now.
   RemoveIdleHook(MemberIdleHook<&Verification::WatchCarrierAndTime>(*this));
   Wait(kBeforeHangUpSeconds);
-  carrierFollowsResults_ = !LineHasCarrierWire(Remote.Port);
   Remote.SendModemString(Config.DIAL_HANGUP);
   // Remote runs none of our hooks, and a signal or a gone line cuts its
   // string short: act on it here.
   CheckSignals();
   EndIfLineGone();
+  // Known only now: a network port's server may never have reported a carrier.
+  carrierFollowsResults_ = !LineHasCarrierWire(Remote.Port);
+  if (!carrierFollowsResults_) AwaitHangUp();
   Local.WriteCodedLine(PString());
+}
+
+void Verification::AwaitHangUp() {
+  // A modem that ignores DTR (&D0) and missed the escape keeps the caller's
+  // call up; the dial would then read that call's carrier as the call-back
+  // connecting, and pass a caller who was never called. The carrier must be
+  // seen to drop before anything is dialled.
+  const std::uint16_t port = Remote.Port;
+  Timer grace;
+  StartTimer(grace, kHangUpGraceSeconds, services_.clock);
+  while ((FossilStatus(port) & kStatusCarrier) != 0) {
+    if (TimerExpired(grace, services_.clock)) {
+      Console& console = services_.console;
+      console.PutLine("");
+      console.PutLine(kHangUpFailedEvent);
+      LogLine(kHangUpFailedEvent);
+      EndRun();
+    }
+    RunIdleHooks();  // the status clock
+    CheckSignals();
+    EndIfLineGone();
+    services_.waiter.Idle();
+  }
 }
 
 void Verification::DialBack() {

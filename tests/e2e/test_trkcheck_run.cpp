@@ -103,7 +103,8 @@ TEST_F(BoardDirectory, OpensTheLineOfThePort) {
   ::close(master);
   EXPECT_EQ(pty.exitCode, 0) << pty.output;
   EXPECT_NE(pty.output.find("info  line 1: TORVIK_COM1=" + slave + "\nok    line 1: opens\n"
-                            "info  line 1: no modem lines (a pty): carrier read as present\n"),
+                            "WARN  line 1: no modem lines (a pty): carrier read as present; the hang-up cannot be "
+                            "seen, so a call-back on this line cannot be proven"),
             std::string::npos)
       << pty.output;
 }
@@ -135,9 +136,37 @@ TEST_F(BoardDirectory, NamesANetworkPortThatAnotherClientHolds) {
   ToolRun free = Check({"-P1", "-B38400"});
   EXPECT_EQ(free.exitCode, 0) << free.output;
   EXPECT_NE(free.output.find(named + "ok    line 1: opens\n"
-                                     "ok    line 1: carrier absent: no call now, as a modem set to AT&C1 reports it\n"),
+                                     "ok    line 1: carrier absent: no call now, as a modem set to AT&C1 reports it "
+                                     "(the server reports it)\n"),
             std::string::npos)
       << free.output;
+
+  // The same port named as a line without carrier detect.
+  ::setenv("TORVIK_COM1", (url + ",local").c_str(), 1);
+  ToolRun local = Check({"-P1", "-B38400"});
+  EXPECT_EQ(local.exitCode, 0) << local.output;
+  EXPECT_NE(local.output.find("ok    line 1: opens\nWARN  line 1: no carrier detect (,local): carrier read as present "
+                              "while the line is there; the hang-up cannot be seen"),
+            std::string::npos)
+      << local.output;
+}
+
+// A server that never sends a modem-state notification (some terminal
+// servers do not): its carrier says nothing, and torvik takes the port for a
+// line without carrier detect.
+TEST_F(BoardDirectory, SaysWhenTheServerNeverReportsTheCarrier) {
+  ASSERT_EQ(RunTool("txt2scr", {"*"}, dir_.path() + "/max/torvik").exitCode, 0);
+  e2e::ModemsimProcess modemsim({"--caller", "none", "--start", "idle", "--server", "mute"});
+  const std::string url = modemsim.Url();
+  ASSERT_NE(url, "rfc2217://127.0.0.1:0") << modemsim.Output();
+  ::setenv("TORVIK_COM1", url.c_str(), 1);
+  ToolRun mute = Check({"-P1", "-B38400"});
+  EXPECT_EQ(mute.exitCode, 0) << mute.output;
+  EXPECT_NE(mute.output.find("ok    line 1: opens\nWARN  line 1: the server has not reported the carrier (no "
+                             "modem-state notification within 2 s), and torvik takes the port for a line without "
+                             "carrier detect; the hang-up cannot be seen"),
+            std::string::npos)
+      << mute.output;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "fakes/scripted_driver.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 namespace torvik {
@@ -109,6 +110,42 @@ std::string ScriptedDriver::EventsText(std::uint16_t port) {
   return text;
 }
 
+double ScriptedDriver::SecondsSince(std::int32_t tick) const { return (clock_.Now() - tick) / kTicksPerSecond; }
+
+void ScriptedDriver::CompleteEscape(PortLine& line) {
+  if (line.pluses == 3 && SecondsSince(line.lastPlusTick) >= line.escapeGuard) {
+    line.pluses = 0;
+    line.onlineCommand = true;
+    line.command.clear();
+  }
+}
+
+void ScriptedDriver::EscapeModemTakes(PortLine& line, std::uint8_t byte) {
+  CompleteEscape(line);
+  if (line.onlineCommand) {
+    if (byte != '\r') {
+      line.command.push_back(static_cast<char>(std::toupper(byte)));
+      return;
+    }
+    if (line.command == "ATH" || line.command == "ATH0") {
+      line.carrier = false;
+      line.onlineCommand = false;
+    }
+    line.command.clear();
+    return;
+  }
+  // The first after a guard time of silence, each within a guard time of the one before.
+  const bool framed = line.pluses == 0 ? SecondsSince(line.lastSentTick) >= line.escapeGuard
+                                       : line.pluses < 3 && SecondsSince(line.lastPlusTick) <= line.escapeGuard;
+  if (byte == '+' && framed) {
+    ++line.pluses;
+    line.lastPlusTick = clock_.Now();
+  } else {
+    line.pluses = 0;
+  }
+  line.lastSentTick = clock_.Now();
+}
+
 bool ScriptedDriver::CarrierNow(PortLine& line) {
   if (line.carrierDropTick >= 0 && clock_.Now() >= line.carrierDropTick) {
     line.carrier = false;
@@ -117,6 +154,8 @@ bool ScriptedDriver::CarrierNow(PortLine& line) {
   if (line.carrierRiseTick >= 0 && clock_.Now() >= line.carrierRiseTick) {
     line.carrier = true;
     line.carrierRiseTick = -1;
+    line.onlineCommand = false;  // a new call, on line
+    line.pluses = 0;
   }
   return line.carrier;
 }
@@ -163,6 +202,7 @@ void ScriptedDriver::Transmit(std::uint16_t port, std::uint8_t byte) {
   if (GoneNow(line)) return;
   line.sent.push_back(static_cast<char>(byte));
   Log(line, EventKind::kSend, byte);
+  if (line.escapeGuard > 0 && CarrierNow(line)) EscapeModemTakes(line, byte);
   if (line.echoes && !CarrierNow(line)) ReceiveAt(port, clock_.Now(), std::string(1, static_cast<char>(byte)));
   for (auto answer = line.answers.begin(); answer != line.answers.end(); ++answer) {
     const std::string& trigger = answer->trigger;

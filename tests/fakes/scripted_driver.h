@@ -10,7 +10,10 @@
 //
 // A modem behind a port can be scripted too: DTR lowered hangs it up (its
 // carrier drops), it echoes commands while it has no carrier, and an answer
-// to a dial command can bring the carrier up with its CONNECT. A port without
+// to a dial command can bring the carrier up with its CONNECT. A modem that
+// ignores DTR (&D0) can be hung up the Hayes way instead: "+++" with a guard
+// time of silence before and after it takes it to command state with the call
+// kept, and ATH (ATH0) then drops the carrier. A port without
 // a carrier wire (a pty, a ",local" line) reads as carrier present whatever
 // that modem does, as the host driver's lines do.
 //
@@ -79,6 +82,9 @@ class ScriptedDriver final : public FossilDriver {
   std::int32_t GoneSince(std::uint16_t port);
   // DTR lowered drops the carrier: the modem goes on hook.
   void SetHangsUpOnDtr(std::uint16_t port, bool hangsUp) { Line(port).hangsUpOnDtr = hangsUp; }
+  // The +++ escape with a guard time of this many seconds (a Hayes modem's
+  // S12, 1.0 at the factory); 0: no escape.
+  void SetEscapeGuard(std::uint16_t port, double seconds) { Line(port).escapeGuard = seconds; }
   // While the carrier is down every byte sent comes straight back (a modem
   // echoing its commands).
   void SetEchoesCommands(std::uint16_t port, bool echoes) { Line(port).echoes = echoes; }
@@ -136,6 +142,12 @@ class ScriptedDriver final : public FossilDriver {
     bool carrierWire = true;
     bool hangsUpOnDtr = false;
     bool echoes = false;
+    double escapeGuard = 0;
+    std::int32_t lastSentTick = -(1 << 30);  // the last byte the modem took on line
+    std::int32_t lastPlusTick = 0;
+    int pluses = 0;             // escape characters in a row, each framed in time
+    bool onlineCommand = false;  // escaped: commands are taken, the call kept
+    std::string command;
     bool open = false;
     bool dtr = true;
     std::uint32_t rate = 0;
@@ -151,6 +163,10 @@ class ScriptedDriver final : public FossilDriver {
   PortLine& Line(std::uint16_t port) { return lines_[port]; }
   bool CarrierNow(PortLine& line);
   bool GoneNow(PortLine& line);
+  double SecondsSince(std::int32_t tick) const;
+  // The escape's modem: the guard after +++ has passed by now.
+  void CompleteEscape(PortLine& line);
+  void EscapeModemTakes(PortLine& line, std::uint8_t byte);
   bool InputDue(const PortLine& line) const;
   bool OutputHeld(const PortLine& line) const { return line.stalled || clock_.Now() < line.heldUntil; }
   void AddAnswer(std::uint16_t port, std::string trigger, std::string reply, std::int32_t delay, bool raises);

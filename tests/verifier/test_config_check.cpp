@@ -80,6 +80,7 @@ class Board {
     tree.Write("torv01.log", "");
     driver.SetAnswers(true);
     driver.SetCarrier(0, false);
+    driver.SetCarrierWire(0, true);
   }
 
   // The four usual lines, then extra (a key given again there wins).
@@ -131,8 +132,10 @@ TEST(BoardCheck, AGoodBoardHasNothingToMend) {
            "info  line 1: TORVIK_COM1=/dev/ttyUSB7\n",
            "ok    line 1: opens\n",
            "ok    line 1: carrier absent: no call now, as a modem set to AT&C1 reports it\n",
-           "info  the dial-back needs a modem that reports carrier (AT&C1) and hangs up when DTR drops (AT&D2); on a "
-           "line without carrier detect, end the line's name with ,local\n",
+           "info  the dial-back needs a modem that reports carrier (AT&C1) and hangs up when DTR drops (AT&D2): one "
+           "that ignores DTR (AT&D0, as some come from the factory) is hung up only by the +++ escape of DIAL_HANGUP, "
+           "and where that fails too the caller's call stays up and torvik ends the run (\"Hang-up failed: carrier "
+           "still present.\"); on a line without carrier detect, end the line's name with ,local\n",
        }) {
     EXPECT_NE(all.find(line), std::string::npos) << line << all;
   }
@@ -314,6 +317,11 @@ TEST(BoardCheck, WarningsLeaveTheBoardReady) {
        "UNWANTED.CFG line 1: \"1-900?\" holds a blank, a tab or a control byte"},
       {"carrier with no call", [](Board& b) { b.driver.SetCarrier(0, true); },
        "line 1: carrier present with no call on the line: a modem set to AT&C0", kWithLine},
+      {"a line without carrier detect", [](Board& b) { b.driver.SetCarrierWire(0, false); },
+       "line 1: no modem lines (a pty): carrier read as present; the hang-up cannot be seen, so a call-back on this "
+       "line cannot be proven (a caller whose call was never dropped could type CONNECT and pass); a caller who "
+       "hangs up is seen only by the modem's NO CARRIER",
+       kWithLine},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -3,6 +3,7 @@
 // order and the drop file byte for byte against the record the board wrote.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -286,6 +287,44 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"a line without carrier detect that never connects", kUpToTheHangUp, {{""}}, kExitRefused,
                  kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1} + kNoConnection, CalledBack,
                  "DIAL_DELAY 5\r\nLOCAL_ATTEMPTS 1\r\n", {}, [](CallFixture& f) { f.driver.SetCarrierWire(0, false); }},
+        // A modem that ignores DTR (&D0) and takes +++ only with a second of
+        // silence around it: each pause of the hang-up string is a full
+        // second, so the escape is taken and ATH0 drops the caller before the
+        // dial, which connects with the modem's own CONNECT.
+        CallCase{"a modem that ignores DTR, hung up by the escape", kUpToTheHangUp + kRightAfterTheCallBack,
+                 {{"CONNECT 14400/ARQ", true}}, kExitCompleted,
+                 kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1, "Response: CONNECT 14400/ARQ"} + kPassed,
+                 RaisedAccess, "LOG_RESPONSE\r\n", {},
+                 [](CallFixture& f) {
+                   f.driver.SetHangsUpOnDtr(0, false);
+                   f.driver.SetEscapeGuard(0, 1.0);
+                 },
+                 [](CallFixture& f) {
+                   const std::string sent = f.driver.SentText(0);
+                   EXPECT_LT(sent.find("+++ATH0\r"), sent.find("ATDT1-613-555-1234\r")) << sent;
+                 }},
+        // The same modem with a guard time that the pauses do not meet: the
+        // caller's call stays up, and the run ends before anything is dialled.
+        CallCase{"a modem that ignores DTR and misses the escape", kUpToTheHangUp, {{"CONNECT 14400/ARQ", true}},
+                 kExitRefused, kConfirmed + std::vector<std::string>{"Hang up.", "Hang-up failed: carrier still present."},
+                 Unchanged, "", {},
+                 [](CallFixture& f) {
+                   f.driver.SetHangsUpOnDtr(0, false);
+                   f.driver.SetEscapeGuard(0, 1.5);
+                 },
+                 [](CallFixture& f) {
+                   EXPECT_EQ(f.driver.SentText(0).find("ATDT"), std::string::npos);
+                   EXPECT_NE(f.Screen().find("Hanging up ...\nHang-up failed: carrier still present.\n"),
+                             std::string::npos)
+                       << f.Screen();
+                   // Five seconds (91 ticks) after the hang-up string's last byte.
+                   const auto& events = f.driver.Events(0);
+                   const auto last = std::find_if(events.rbegin(), events.rend(), [](const auto& e) {
+                     return e.kind == ScriptedDriver::EventKind::kSend;
+                   });
+                   ASSERT_NE(last, events.rend());
+                   EXPECT_EQ(f.clock.Now() - last->tick, 91);
+                 }},
         // A line that goes (the server killed, the adapter unplugged) ends
         // the run at once in every stage, and the caller is never listed.
         CallCase{"the line lost at a prompt", {{kNumberPrompt, "\r"}, {kEscPrompt, "\r"}, {kEscPrompt, "\r"}}, {},

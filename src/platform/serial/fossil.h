@@ -112,8 +112,9 @@ class FossilDriver {
   // time has passed; used by the loops that wait for room or for an empty buffer.
   virtual void AwaitOutput(std::uint16_t port) = 0;
   // Whether the port's carrier bit follows a carrier-detect wire. A line
-  // without one (a pty, a name ending in ",local") reads as carrier present
-  // for as long as it is there, whatever the modem at its end does.
+  // without one (a pty, a name ending in ",local", a network port whose server
+  // has not reported the carrier) reads as carrier present for as long as it
+  // is there, whatever the modem at its end does.
   virtual bool HasCarrierWire(std::uint16_t port) {
     (void)port;
     return true;

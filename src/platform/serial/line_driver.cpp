@@ -77,7 +77,7 @@ std::uint16_t LineDriver::Status(std::uint16_t port) {
 
 bool LineDriver::HasCarrierWire(std::uint16_t port) {
   const auto found = lines_.find(port);
-  return found != lines_.end() && found->second.carrierWire;
+  return found != lines_.end() && found->second.carrierWire && found->second.line->CarrierReported();
 }
 
 bool LineDriver::LineGone(std::uint16_t port) {

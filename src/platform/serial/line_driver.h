@@ -7,7 +7,8 @@
 // ",local" is a line without carrier detect (a pty, a three-wire cable, a
 // network port whose server reports a device without modem lines as DCD
 // low, as ser2net does for a pty): its carrier reads as present for as long
-// as the line is there. This is the driver's own
+// as the line is there. A network port whose server never reports the carrier
+// reads so too, and has no carrier wire either. This is the driver's own
 // setting, as a FOSSIL driver has its options; the verifier's configuration
 // stays its command line and its configuration file.
 //
@@ -63,7 +64,9 @@ class LineDriver final : public FossilDriver {
   OutputBacklog Backlog(std::uint16_t port) override;
   void AddPollDescriptors(std::vector<pollfd>& fds) override;
   void FlushOutput() override;
-  // False for a ",local" line and for a device without modem lines (a pty).
+  // False for a ",local" line, for a device without modem lines (a pty) and
+  // for a network port whose server has not reported the carrier (yet, or
+  // ever: some terminal servers never send a modem-state notification).
   bool HasCarrierWire(std::uint16_t port) override;
   // The port's line is open and gone (its status asked anew); a port without
   // a line is not.

@@ -10,7 +10,9 @@
 //
 // Only carrier comes from the server: the 0x80 bit of the last
 // NOTIFY-MODEMSTATE. Until a notification arrives, carrier is taken as
-// present, so servers that never notify still work. Data ready, room and
+// present, so servers that never notify still work, and the carrier counts
+// as not reported (CarrierReported): the driver then takes the port for a
+// line without carrier detect. Data ready, room and
 // output empty come from the line's own buffers and the socket's send queue.
 // A connection that closes reads as carrier lost; what is sent to it then is
 // dropped, and Read() gives nothing at once.
@@ -66,6 +68,7 @@ class Rfc2217Line final : public BufferedLine {
   // it away (ser2net's "Port already in use") negotiates, perhaps, sends its
   // reason as data, and closes, never notifying.
   bool AwaitsServer() const override { return !Gone() && !carrierTold_ && !codec_.ComPortRefused(); }
+  bool CarrierReported() const override { return carrierTold_; }
 
  private:
   explicit Rfc2217Line(FileDescriptor fd);

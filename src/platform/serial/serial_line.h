@@ -65,6 +65,11 @@ class SerialLine {
   virtual std::uint32_t Rate() const = 0;
   // The device or the connection is no more (unplugged, hung up, closed).
   virtual bool Gone() const = 0;
+  // Whether the line's carrier has been reported by what knows it. A device
+  // is asked for its DCD, so it always has; a network port only once its
+  // server has sent a modem-state notification. Some servers never do: their
+  // carrier reads as present for good, and says nothing of a call.
+  virtual bool CarrierReported() const { return true; }
   // A network port whose server has not yet said how the line stands: no
   // modem-state notification, no refusal of the COM-PORT option, and the
   // connection still there. A device is asked, never told: it awaits nothing.

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "fakes/rfc2217_test_server.h"
 #include "platform/serial/fossil.h"
 #include "platform/serial/line_driver.h"
 
@@ -94,6 +95,35 @@ TEST_F(LineDriverTest, APtyLineThroughTheFossilCalls) {
   EXPECT_FALSE(LineHasCarrierWire(1));
   FossilClose(1);
   ::close(master);
+}
+
+// A network port's carrier follows a wire only once its server has reported
+// it: until then, and for good with a server that never sends a modem-state
+// notification, the port is a line without carrier detect. A ",local" name
+// never has one.
+TEST_F(LineDriverTest, ANetworkPortHasACarrierWireOnceItsServerReportsIt) {
+  for (const char* suffix : {"", ",local"}) {
+    SCOPED_TRACE(suffix);
+    Rfc2217TestServer server;
+    ASSERT_TRUE(server.Listening());
+    ::setenv("TORVIK_COM2", (server.Url() + suffix).c_str(), 1);
+    ASSERT_TRUE(FossilOpen(1)) << driver.LastError();
+    ASSERT_TRUE(server.Accept());
+    EXPECT_NE(FossilStatus(1) & kStatusCarrier, 0);  // none told: present
+    EXPECT_FALSE(LineHasCarrierWire(1));
+    server.Send({0xFF, 0xFA, 0x2C, 0x6B, 0x30, 0xFF, 0xF0});  // DCD off, DSR and CTS on
+    const SerialLine* line = driver.LineOf(1);
+    ASSERT_NE(line, nullptr);
+    for (int i = 0; i < 250 && !line->CarrierReported(); ++i) {
+      FossilStatus(1);
+      ::poll(nullptr, 0, 20);
+    }
+    ASSERT_TRUE(line->CarrierReported());
+    const bool wire = *suffix == '\0';
+    EXPECT_EQ(LineHasCarrierWire(1), wire);
+    EXPECT_EQ((FossilStatus(1) & kStatusCarrier) != 0, !wire);
+    FossilClose(1);
+  }
 }
 
 // The pty's other end closes, as a USB adapter is unplugged: the line is gone,

@@ -114,10 +114,11 @@ TEST(Rfc2217AwaitsServer, UntilItTellsTheCarrierRefusesComPortOrCloses) {
     const char* name;
     Bytes sent;
     bool hangUp;
+    bool reported;  // the carrier has been reported
   } cases[] = {
-      {"a carrier notification", {0xFF, 0xFA, 0x2C, 0x6B, 0x00, 0xFF, 0xF0}, false},
-      {"COM-PORT refused", {0xFF, 0xFE, 0x2C}, false},
-      {"turned away", {'i', 'n', ' ', 'u', 's', 'e', '\r', '\n'}, true},
+      {"a carrier notification", {0xFF, 0xFA, 0x2C, 0x6B, 0x00, 0xFF, 0xF0}, false, true},
+      {"COM-PORT refused", {0xFF, 0xFE, 0x2C}, false, false},
+      {"turned away", {'i', 'n', ' ', 'u', 's', 'e', '\r', '\n'}, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -129,6 +130,7 @@ TEST(Rfc2217AwaitsServer, UntilItTellsTheCarrierRefusesComPortOrCloses) {
     ASSERT_TRUE(server.Accept());
     ASSERT_EQ(server.Receive(kOpening.size()), kOpening);
     EXPECT_TRUE(line->AwaitsServer()) << "nothing from the server yet";
+    EXPECT_FALSE(line->CarrierReported());
     Bytes sent = kAgreement;
     sent.insert(sent.end(), c.sent.begin(), c.sent.end());
     server.Send(sent);
@@ -142,6 +144,7 @@ TEST(Rfc2217AwaitsServer, UntilItTellsTheCarrierRefusesComPortOrCloses) {
     }
     EXPECT_FALSE(line->AwaitsServer());
     EXPECT_EQ(line->Gone(), c.hangUp);
+    EXPECT_EQ(line->CarrierReported(), c.reported);
   }
 }
 

@@ -232,8 +232,8 @@ TEST_F(Ser2netLineTest, TheUnansweredDtrChangeHoldsNothingUp) {
 TEST_F(Ser2netLineTest, APtyHasNoCarrierDetectUnlessTheLineIsNamedLocal) {
   // ser2net notifies a device without modem lines as DCD low.
   OpenLine("");
-  EXPECT_TRUE(LineHasCarrierWire(kPort));  // a network port's carrier is the server's word
   EXPECT_TRUE(StatusBecomes([](std::uint16_t s) { return (s & kStatusCarrier) == 0; }));
+  EXPECT_TRUE(LineHasCarrierWire(kPort));  // reported: a network port's carrier is the server's word
   FossilClose(kPort);
   OpenLine(",local");
   EXPECT_FALSE(LineHasCarrierWire(kPort));
