@@ -53,12 +53,33 @@ void FossilChannel::Done() {
 bool FossilChannel::KeyAvailable() {
   Channel::KeyAvailable();
   if (Port == kNoRemotePort) return false;
-  return (FossilStatus(Port) & kStatusDataReady) != 0;
+  if (!LineHasCarrierWire(Port)) return WatchedKeyReady();
+  // A network port's server may report its carrier only now: what the watch
+  // still held is keys after all.
+  watch_.Release();
+  return watch_.KeyReady() || (FossilStatus(Port) & kStatusDataReady) != 0;
+}
+
+bool FossilChannel::WatchedKeyReady() {
+  const std::int32_t now = services_.clock.Now();
+  watch_.Advance(now);
+  // One byte at a time, and only until a key is ready: the watch never holds
+  // more than a result's worth, the rest waits in the driver.
+  while (!watch_.KeyReady() && !watch_.CarrierLost() && (FossilStatus(Port) & kStatusDataReady) != 0) {
+    watch_.Take(FossilReceive(Port), now);
+  }
+  return watch_.KeyReady();
 }
 
 std::uint8_t FossilChannel::ReadKey() {
   Channel::ReadKey();
+  if (watch_.KeyReady()) return watch_.NextKey();
   return FossilReceive(Port);
+}
+
+void FossilChannel::PurgeInput() {
+  FossilPurgeInput(Port);
+  watch_.Clear();
 }
 
 void FossilChannel::ClearScreen() {

@@ -15,12 +15,19 @@
 // modem string with it: a pause, and what is left of the string, for its
 // caller to act on the signal (a hang-up string takes seconds). A line that is
 // gone ends a modem string the same way: nothing it sends goes anywhere.
+//
+// On a line without carrier detect the keys pass through a NoCarrierWatch
+// (no_carrier_watch.h): the modem's own NO CARRIER result is no key, and once
+// it has come no key comes from the line at all (NoCarrierSeen); the door's
+// owner reads that as the carrier lost. On a line with a carrier wire every
+// byte is a key, as it comes.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
 #include "door/channel.h"
+#include "door/no_carrier_watch.h"
 #include "platform/serial/fossil.h"
 
 namespace torvik {
@@ -50,11 +57,18 @@ class FossilChannel : public Channel {
   // The hooks freed, then the output drained and the port released.
   void Done() override;
 
-  bool KeyAvailable() override;  // the hooks, then: received data ready
+  // The hooks, then: a key ready (received data, on a line without carrier
+  // detect as far as the watch has let it go).
+  bool KeyAvailable() override;
   std::uint8_t ReadKey() override;
   void ClearScreen() override;   // ESC "[2J" (ANSI), 0x0C (AVATAR) or nothing
   void SetColour(std::uint8_t a) override;
   void WriteChar(std::uint8_t ch) override;  // FossilSend, once there is room
+
+  // The modem has said NO CARRIER among the keys of a line without carrier detect.
+  bool NoCarrierSeen() const { return watch_.CarrierLost(); }
+  // FossilPurgeInput on the port, and the keys read but not yet taken go too.
+  void PurgeInput();
 
   // The port's line is gone (never for port 255).
   bool LineGone() override { return Port != kNoRemotePort && LineIsGone(Port); }
@@ -73,10 +87,14 @@ class FossilChannel : public Channel {
 
  private:
   void WaitForRoom();
+  // On a line without carrier detect, the line's bytes into the watch until it
+  // has a key for us; false when none is ready.
+  bool WatchedKeyReady();
 
   bool opened_ = false;
   IdleHook roomWait_;
   bool inRoomWait_ = false;  // a hook that writes to the line waits without hooks
+  NoCarrierWatch watch_;
 };
 
 }  // namespace torvik

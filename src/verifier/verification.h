@@ -45,7 +45,11 @@
 // connects, the verifier reads such a line as carrier lost, so the dialer
 // waits for the modem's CONNECT instead of taking the idle line for a
 // connection, and a call-back that never connects ends as one. Their hang-up
-// cannot be seen. Lines with a real carrier wire are read as they are.
+// cannot be seen. A caller who hangs up on such a line is known only by the
+// modem's "NO CARRIER" result among the keys: the Remote channel takes it out
+// of them, and the carrier watch ends the run with "Carrier lost." at the
+// prompt where it came, before it can answer the prompt or count as an entry.
+// Lines with a real carrier wire are read as they are.
 #pragma once
 
 #include <cstdint>
@@ -136,7 +140,7 @@ class Verification : public DoorChannel {
   PString ReadModemLine(std::uint16_t port, double seconds);
   // The port's status as the dialogue reads it: FossilStatus, with the
   // carrier taken away on a line without carrier detect between the hang-up
-  // and the connection.
+  // and the connection, and once the modem has said NO CARRIER among its keys.
   std::uint16_t RemoteStatus(std::uint16_t port);
   // After the hang-up string, on a line with a carrier wire: returns once the
   // carrier is down; still up after a few seconds, the run ends ("Hang-up

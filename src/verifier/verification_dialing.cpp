@@ -57,7 +57,9 @@ std::uint16_t Verification::DialLimit() const { return TollCall ? Config.LD_ATTE
 
 std::uint16_t Verification::RemoteStatus(std::uint16_t port) {
   std::uint16_t status = FossilStatus(port);
-  if (carrierFollowsResults_) {
+  // The modem's NO CARRIER among the keys is the only word a line without
+  // carrier detect gives of a caller who hung up.
+  if (carrierFollowsResults_ || Remote.NoCarrierSeen()) {
     status = static_cast<std::uint16_t>(status & ~kStatusCarrier);
     FossilLastStatus = status;
   }
@@ -163,7 +165,7 @@ void Verification::DialBack() {
   } while (state != DialState::kFinished);
 
   Wait(kAfterConnectSeconds);
-  FossilPurgeInput(port);  // the rest of the modem's result, and the caller's keys
+  Remote.PurgeInput();  // the rest of the modem's result, and the caller's keys
   User.SetMinutesLeft(0);
   StartTimer(CallTimer, Config.VERIFY_TIME, services_.clock);
   AddIdleHook(MemberIdleHook<&Verification::WatchCarrierAndTime>(*this));

@@ -62,6 +62,11 @@ void ScriptedDriver::GoneAfter(std::uint16_t port, std::string trigger, std::int
   Line(port).answers.push_back(Answer{std::move(trigger), {}, delayTicks, false, true});
 }
 
+void ScriptedDriver::HangUpAfter(std::uint16_t port, std::string trigger, std::string reply,
+                                 std::int32_t delayTicks) {
+  Line(port).answers.push_back(Answer{std::move(trigger), std::move(reply), delayTicks, false, false, true});
+}
+
 std::int32_t ScriptedDriver::GoneSince(std::uint16_t port) {
   PortLine& line = Line(port);
   return GoneNow(line) ? line.goneTick : -1;
@@ -216,6 +221,7 @@ void ScriptedDriver::Transmit(std::uint16_t port, std::uint8_t byte) {
       }
       ReceiveAt(port, clock_.Now() + fired.delay, fired.reply);
       if (fired.raisesCarrier) line.carrierRiseTick = clock_.Now() + fired.delay;
+      if (fired.dropsCarrier) line.carrierDropTick = clock_.Now() + fired.delay;
       break;
     }
   }

@@ -74,6 +74,9 @@ class ScriptedDriver final : public FossilDriver {
   // An answer that raises the carrier as its reply arrives: the modem's
   // CONNECT (or, with an empty reply, a carrier without a result text).
   void ConnectAfter(std::uint16_t port, std::string trigger, std::string reply, std::int32_t delayTicks);
+  // The far end hangs up `delayTicks` after the bytes sent end with
+  // `trigger`: the carrier drops and the modem says `reply` (its NO CARRIER).
+  void HangUpAfter(std::uint16_t port, std::string trigger, std::string reply, std::int32_t delayTicks);
   // The line is gone from tick `at` on, or `delayTicks` after the bytes sent
   // end with `trigger` (once, like an answer).
   void GoneAt(std::uint16_t port, std::int32_t at) { Line(port).goneTick = at; }
@@ -132,6 +135,7 @@ class ScriptedDriver final : public FossilDriver {
     std::int32_t delay;
     bool raisesCarrier;
     bool endsLine = false;
+    bool dropsCarrier = false;
   };
   struct PortLine {
     std::deque<Incoming> incoming;

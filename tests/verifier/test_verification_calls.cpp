@@ -325,6 +325,55 @@ INSTANTIATE_TEST_SUITE_P(
                    ASSERT_NE(last, events.rend());
                    EXPECT_EQ(f.clock.Now() - last->tick, 91);
                  }},
+        // On a line without carrier detect only the modem's NO CARRIER tells
+        // that the caller has gone: at any prompt it ends the run as a lost
+        // carrier, before its line ends can answer the prompt or count as an
+        // entry, and with nothing dialled or listed.
+        CallCase{"a caller who hangs up at the hang-up prompt of a line without carrier detect",
+                 {{kNumberPrompt, "\r"}, {kEscPrompt, "\r"}, {kEscPrompt, "\r"}, {kCodePrompt, "{code}\r"}}, {},
+                 kExitRefused,
+                 kScreened + std::vector<std::string>{"Number listed as a toll call.", "Accepted number.",
+                                                      "Password generated.", "User supplied password.",
+                                                      "Carrier lost."},
+                 Unchanged, "ADD_NONCONNECT\r\n", {},
+                 [](CallFixture& f) {
+                   f.tree.Write("max/torvik/TOLL.CFG", "1-613-555\r\n");
+                   f.driver.SetCarrierWire(0, false);
+                   f.driver.HangUpAfter(0, "hang up, or ESC to abort ... ", "\r\nNO CARRIER\r\n", 3);
+                 },
+                 [](CallFixture& f) {
+                   EXPECT_EQ(f.driver.SentText(0).find("ATDT"), std::string::npos);
+                   EXPECT_FALSE(f.tree.Exists("max/torvik/UNWANTED.CFG"));
+                   EXPECT_NE(f.Screen().find("Press ENTER to hang up, or ESC to abort ...\nCarrier lost ...\n"),
+                             std::string::npos)
+                       << f.Screen();
+                 }},
+        CallCase{"a caller who hangs up after the call-back on a line without carrier detect", kUpToTheHangUp,
+                 {{"CONNECT 9600", true}}, kExitRefused,
+                 kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1, "Carrier lost."}, CalledBack, "", {},
+                 [](CallFixture& f) {
+                   f.driver.SetCarrierWire(0, false);
+                   f.driver.HangUpAfter(0, "tries to make a valid entry ...\r\n\r\n", "\r\nNO CARRIER\r\n", 3);
+                 },
+                 [](CallFixture& f) {
+                   EXPECT_NE(f.Screen().find("Enter your verification number:\nCarrier lost ...\n"), std::string::npos)
+                       << f.Screen();
+                 }},
+        // The caller hangs up while a screen goes out; the modem, in command
+        // state with echo on, sends back all that follows: after its NO
+        // CARRIER nothing it sends is a key.
+        CallCase{"a caller who hangs up during a screen, the modem echoing what follows",
+                 {{kNumberPrompt, "\r"}, {kEscPrompt, "\r"}}, {}, kExitRefused,
+                 kAccepted + std::vector<std::string>{"Password generated.", "Carrier lost."}, Unchanged, "", {},
+                 [](CallFixture& f) {
+                   f.driver.SetCarrierWire(0, false);
+                   f.driver.HangUpAfter(0, "[PASSCODE]\r\n", "\r\nNO CARRIER\r\n", 0);
+                 },
+                 [](CallFixture& f) {
+                   const std::string sent = f.driver.SentText(0);
+                   EXPECT_NE(sent.find("Press ENTER to continue, or ESC to abort ... "), std::string::npos);
+                   EXPECT_EQ(sent.find("Enter your verification number: "), std::string::npos) << sent;
+                 }},
         // A line that goes (the server killed, the adapter unplugged) ends
         // the run at once in every stage, and the caller is never listed.
         CallCase{"the line lost at a prompt", {{kNumberPrompt, "\r"}, {kEscPrompt, "\r"}, {kEscPrompt, "\r"}}, {},
