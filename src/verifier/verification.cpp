@@ -209,7 +209,9 @@ void Verification::ShowStatusClock() {
   // A pipe or a file has no row 25: the status line would land in the dialogue's text.
   if (services_.console.PlainOutput()) return;
   double left = std::round(SecondsLeft(CallTimer, services_.clock));
-  constexpr double kLowest = std::numeric_limits<std::int32_t>::min();
+  // Past zero (while dialing, with the watch out of the list) there is no
+  // time left to show: 00:00:00, not the day's end that TimeToStr makes of it.
+  constexpr double kLowest = 0;
   constexpr double kHighest = std::numeric_limits<std::int32_t>::max();
   std::int32_t seconds = static_cast<std::int32_t>(left < kLowest ? kLowest : left > kHighest ? kHighest : left);
   if (seconds == LastShownSeconds) return;

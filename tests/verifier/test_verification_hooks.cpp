@@ -74,6 +74,26 @@ TEST_F(VerificationHooks, StatusLineRedrawsOncePerSecondShown) {
   verification.Done();
 }
 
+// While dialing the watch is out of the list and the caller's first limit may
+// pass zero: the clock stops at 00:00:00 rather than wrapping to 23:59:44.
+TEST_F(VerificationHooks, StatusLineShowsNoTimeLeftOncePastZero) {
+  WriteDropFile(Caller{.minutes = 1});
+  Verification verification(services, Args({}));
+  verification.Init();
+  verification.RemoveIdleHook(MemberIdleHook<&Verification::WatchCarrierAndTime>(verification));
+  const struct {
+    std::int32_t ticks;  // since the start: 60 seconds are 1092
+    const char* shown;
+  } steps[] = {{1074, "00:00:01"}, {1092, "00:00:00"}, {1092 + 19, "00:00:00"}, {1092 + 291, "00:00:00"}};
+  const std::int32_t start = clock.Now();
+  for (const auto& step : steps) {
+    clock.Set(start + step.ticks);
+    verification.RunIdleHooks();
+    EXPECT_EQ(screen.RowText(25).substr(70, 8), step.shown) << step.ticks;
+  }
+  verification.Done();
+}
+
 TEST_F(VerificationHooks, CallTimerStartsOnTheMinutesLeft) {
   WriteDropFile(Caller{.minutes = 1093});
   Verification verification(services, Args({}));
