@@ -52,14 +52,23 @@ ModemSettings::ModemSettings() {
   for (const auto& [index, value] : kFactoryRegisters) registers[index] = value;
 }
 
-HayesModem::HayesModem(std::vector<DialAnswer> plan, std::uint32_t dteRate, bool startConnected, Millis now)
-    : plan_(std::move(plan)), dteRate_(dteRate) {
+HayesModem::HayesModem(std::vector<DialAnswer> plan, std::uint32_t dteRate, bool startConnected, Millis now,
+                       const ModemSettings& profile)
+    : plan_(std::move(plan)), dteRate_(dteRate), profile_(profile), settings_(profile) {
   if (plan_.empty()) plan_.push_back(DialAnswer{});
   if (startConnected) {
     state_ = State::kOnline;
     rateText_ = std::to_string(dteRate_);
     lastDataAt_ = now;
   }
+}
+
+std::optional<ModemSettings> HayesModem::ProfileOf(std::string_view commands, const ModemSettings& from) {
+  HayesModem modem({}, 0, false, 0, from);
+  std::string line;
+  for (char c : commands) line.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  if (!modem.Execute(line, 0) || modem.state_ != State::kCommand) return std::nullopt;
+  return modem.settings_;
 }
 
 Millis HayesModem::GuardMs() const { return Millis{Register(kGuardRegister)} * kGuardUnitMs; }
@@ -94,6 +103,8 @@ void HayesModem::Say(Code code, std::string_view rate) {
 
 void HayesModem::FromDte(std::span<const std::uint8_t> bytes, Millis now) {
   for (std::uint8_t byte : bytes) {
+    // Read late, a byte after the guard time finds the escape already taken.
+    TakeEscape(now);
     switch (state_) {
       case State::kOnline:
         OnlineByte(byte, now);
@@ -174,7 +185,7 @@ void HayesModem::CommandByte(std::uint8_t byte, Millis now) {
   }
 }
 
-void HayesModem::Execute(std::string_view line, Millis now) {
+bool HayesModem::Execute(std::string_view line, Millis now) {
   std::size_t at = 0;
   auto numberUpTo = [&](unsigned highest) -> std::optional<unsigned> {
     std::optional<unsigned> n = CommandNumber(line, at, 0);
@@ -190,7 +201,7 @@ void HayesModem::Execute(std::string_view line, Millis now) {
       case 'D':
         // The rest of the line is the dial string.
         if (!Dial(line.substr(at), now)) Say(Code::kError);
-        return;
+        return false;
       case 'E':
         if ((n = numberUpTo(1))) settings_.echo = *n == 1;
         break;
@@ -210,16 +221,16 @@ void HayesModem::Execute(std::string_view line, Millis now) {
         if (!(n = numberUpTo(1))) break;
         if (state_ != State::kOnlineCommand) {
           Say(Code::kNoCarrier);
-          return;
+          return false;
         }
         state_ = State::kOnline;
         lastDataAt_ = now;
         Say(Code::kConnect, rateText_);
-        return;
+        return false;
       case 'A':
         // No call is ringing: the modem waits for a carrier that never comes.
         Say(Code::kNoCarrier);
-        return;
+        return false;
       case 'I':
         if ((n = numberUpTo(9))) SayLine(*n == 0 ? "modemsim" : "TORVIK simulated Hayes modem");
         break;
@@ -273,10 +284,11 @@ void HayesModem::Execute(std::string_view line, Millis now) {
     }
     if (!n) {
       Say(Code::kError);
-      return;
+      return false;
     }
   }
   Say(Code::kOk);
+  return true;
 }
 
 bool HayesModem::Dial(std::string_view dialString, Millis now) {
@@ -392,7 +404,7 @@ void HayesModem::AbandonDial(std::string_view why) {
 void HayesModem::Reset(Millis now) {
   (void)now;
   HangUp("hung up by a reset");
-  settings_ = ModemSettings{};
+  settings_ = profile_;
   prefix_ = Prefix::kNone;
 }
 
@@ -457,6 +469,10 @@ void HayesModem::Advance(Millis now) {
         break;
     }
   }
+  TakeEscape(now);
+}
+
+void HayesModem::TakeEscape(Millis now) {
   if (state_ == State::kOnline && escapeCount_ == 3 && now - lastEscapeAt_ >= GuardMs()) {
     state_ = State::kOnlineCommand;
     escapeCount_ = 0;

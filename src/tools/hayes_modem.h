@@ -8,7 +8,10 @@
 // end, the line's events and notes for the sysop. NextDeadline says when the
 // modem next wants Advance; nothing here reads a clock or touches a socket.
 //
-// The modem starts as a real one set to E1 V1 Q0 &C1 &D2: in command state
+// The modem starts as a real one set to E1 V1 Q0 &C1 &D2, or with the stored
+// profile it is given (ProfileOf: &D0 for a modem that ignores DTR, S12 for
+// another guard time), which ATZ comes back to (&F to the factory's): in
+// command state
 // it echoes what it gets and takes "AT" command lines ended by CR (S3),
 // edited with backspace (S5), "A/" repeating the last one, and answers each
 // with OK or ERROR. Carrier detect is on only while a connection is up
@@ -80,7 +83,13 @@ class HayesModem {
   static constexpr std::size_t kMaxCommandLine = 40;  // characters after AT, as a Hayes modem keeps
 
   // startConnected: a call is up when the modem starts (the caller on line).
-  HayesModem(std::vector<DialAnswer> plan, std::uint32_t dteRate, bool startConnected, Millis now);
+  HayesModem(std::vector<DialAnswer> plan, std::uint32_t dteRate, bool startConnected, Millis now,
+             const ModemSettings& profile = {});
+
+  // The stored profile that the commands after AT ("&D0 S12=75") make of
+  // `from`, as AT<commands>&W would store it; nothing when a command is
+  // refused or is no setting (a dial, ATA, ATO).
+  static std::optional<ModemSettings> ProfileOf(std::string_view commands, const ModemSettings& from = {});
 
   // From the DTE.
   void FromDte(std::span<const std::uint8_t> bytes, Millis now);
@@ -127,7 +136,11 @@ class HayesModem {
 
   void CommandByte(std::uint8_t byte, Millis now);
   void OnlineByte(std::uint8_t byte, Millis now);
-  void Execute(std::string_view line, Millis now);
+  // The escape's guard time has passed since its third character: command
+  // state, the line kept. Before a byte that comes later, as at its deadline.
+  void TakeEscape(Millis now);
+  // True when the line ended in OK (said or, with Q1, not).
+  bool Execute(std::string_view line, Millis now);
   // False when the dial string cannot be dialed now.
   bool Dial(std::string_view dialString, Millis now);
   void Finish(Millis now);
@@ -143,6 +156,7 @@ class HayesModem {
 
   std::vector<DialAnswer> plan_;
   std::uint32_t dteRate_;
+  ModemSettings profile_;  // what ATZ restores
   ModemSettings settings_;
   State state_ = State::kCommand;
   bool dtr_ = true;

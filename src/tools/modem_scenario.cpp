@@ -222,6 +222,18 @@ bool ApplyScenarioLine(std::string_view line, ModemScenario& scenario, std::stri
     scenario.rate = rate;
     return true;
   }
+  if (key == "modem") {
+    std::string_view commands = value;
+    // "AT" in front, as a sysop would type it, or not.
+    if (commands.size() >= 2 && Lower(commands.substr(0, 2)) == "at") commands.remove_prefix(2);
+    const std::optional<ModemSettings> profile = HayesModem::ProfileOf(commands, scenario.modem);
+    if (commands.empty() || !profile) {
+      error = "modem wants the commands after AT that set the modem (&D0, S12=75), not '" + std::string(value) + "'";
+      return false;
+    }
+    scenario.modem = *profile;
+    return true;
+  }
   if (key == "dial") {
     DialAnswer answer;
     if (!ParseDial(words, answer, error)) return false;

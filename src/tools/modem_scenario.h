@@ -8,6 +8,10 @@
 //   start   connected | idle           a call is up when the run starts (default)
 //   server  full | terse | mute        how much of RFC 2217 the server answers
 //   rate    BITS                       the serial rate until the client sets one
+//   modem   COMMANDS                   the modem's stored profile, as the commands
+//                                      after AT that set it (&D0: DTR ignored;
+//                                      S12=75: a guard time of 1.5 s); ATZ comes
+//                                      back to it. Default &F: E1 V1 Q0 &C1 &D2
 //   dial    RESULT [RATE] [after SECONDS] [first CHATTER,...]
 //           one line per dial, in order; the last one answers every dial after
 //           it (none: every dial connects). RESULT: connect, busy, no-carrier,
@@ -43,6 +47,7 @@ struct ModemScenario {
   bool startConnected = true;
   rfc2217::ServerManner manner = rfc2217::ServerManner::kFull;
   std::uint32_t rate = 38400;
+  ModemSettings modem;  // the stored profile
   std::vector<DialAnswer> dials;  // none: every dial connects
   CallerScript script;
 };

@@ -9,7 +9,8 @@ PhoneLine::PhoneLine(const ModemScenario& scenario, Millis now)
     : caller_(scenario.caller),
       startConnected_(scenario.startConnected),
       // A person's call comes in when the person arrives.
-      modem_(scenario.dials, scenario.rate, scenario.startConnected && scenario.caller != CallerKind::kPerson, now) {
+      modem_(scenario.dials, scenario.rate, scenario.startConnected && scenario.caller != CallerKind::kPerson, now,
+             scenario.modem) {
   if (caller_ == CallerKind::kScript) script_.emplace(scenario.script, modem_.Connected());
   if (caller_ == CallerKind::kPerson) modem_.SetFarEndReachable(false);
 }

@@ -13,8 +13,8 @@ using Result = DialAnswer::Result;
 
 // A modem, the test's clock, and what it has said to the DTE so far.
 struct Scene {
-  explicit Scene(std::vector<DialAnswer> plan = {}, bool connected = false)
-      : modem(std::move(plan), 38400, connected, 0) {}
+  explicit Scene(std::vector<DialAnswer> plan = {}, bool connected = false, const ModemSettings& profile = {})
+      : modem(std::move(plan), 38400, connected, 0, profile) {}
 
   // Bytes from the DTE at the present time; what the modem answered at once.
   std::string Send(std::string_view bytes) {
@@ -155,6 +155,62 @@ TEST(HayesModem, EscapeNeedsItsGuardTimesAndKeepsTheLine) {
   EXPECT_EQ(scene.Send("ATH0\r"), "ATH0\r\r\nOK\r\n");
   EXPECT_FALSE(scene.modem.CarrierDetect());
   EXPECT_EQ(scene.Events(), std::vector{LineEvent::Kind::kDropped});
+}
+
+// A modem that ignores DTR (&D0) keeps the caller's call through a DTR drop;
+// only the escape, with a full guard time before and after, and ATH0 end it.
+TEST(HayesModem, AModemThatIgnoresDtrIsHungUpOnlyByTheEscape) {
+  const std::optional<ModemSettings> profile = HayesModem::ProfileOf("&D0");
+  ASSERT_TRUE(profile);
+  Scene scene({}, true, *profile);
+  scene.modem.SetDtr(false, 1000);
+  scene.modem.SetDtr(true, 1500);
+  EXPECT_TRUE(scene.modem.Online());
+  scene.At(2500);
+  scene.Send("+++");
+  EXPECT_EQ(scene.At(3490), "") << "0.99 s of silence after it is not the guard time";
+  EXPECT_EQ(scene.Send("ATH0\r"), "");
+  EXPECT_TRUE(scene.modem.Online()) << "ATH0 went to the caller";
+  scene.At(5000);
+  scene.Send("+++");
+  // Read late, after the guard time, with no time passing for the modem in
+  // between: the escape was taken when the guard ended, and ATH0 is a command.
+  scene.now = 6044;
+  EXPECT_EQ(scene.Send("ATH0\r"), "\r\nOK\r\nATH0\r\r\nOK\r\n");
+  EXPECT_FALSE(scene.modem.CarrierDetect());
+  EXPECT_EQ(scene.FarEndGot(), "+++ATH0\r+++");
+  EXPECT_EQ(scene.Events(), std::vector{LineEvent::Kind::kDropped});
+}
+
+TEST(HayesModem, AProfileIsWhatItsCommandsSetAndAtzComesBackToIt) {
+  const struct {
+    const char* commands;
+    bool taken;
+    std::uint8_t dtrMode;
+    std::uint8_t guard;  // S12
+  } cases[] = {
+      {"&D0", true, 0, 50},    {"&d0 s12=75", true, 0, 75}, {"E0V1&C1", true, 2, 50}, {"&F", true, 2, 50},
+      {"D5551234", false, 0, 0}, {"O", false, 0, 0},         {"A", false, 0, 0},       {"&D9", false, 0, 0},
+      {"S12", false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.commands);
+    const std::optional<ModemSettings> profile = HayesModem::ProfileOf(c.commands);
+    ASSERT_EQ(profile.has_value(), c.taken);
+    if (!profile) continue;
+    EXPECT_EQ(profile->dtrMode, c.dtrMode);
+    EXPECT_EQ(profile->registers[12], c.guard);
+  }
+  const std::optional<ModemSettings> both = HayesModem::ProfileOf("S12=75", *HayesModem::ProfileOf("&D0"));
+  ASSERT_TRUE(both);
+  Scene scene({}, false, *both);
+  scene.Send("AT&D2S12=50\r");
+  EXPECT_EQ(scene.modem.Settings().dtrMode, 2);
+  scene.Send("ATZ\r");
+  EXPECT_EQ(scene.modem.Settings().dtrMode, 0) << "ATZ: the stored profile";
+  EXPECT_EQ(scene.modem.Settings().registers[12], 75);
+  scene.Send("AT&F\r");
+  EXPECT_EQ(scene.modem.Settings().dtrMode, 2) << "&F: the factory's";
 }
 
 TEST(HayesModem, EachDialIsAnsweredAsThePlanSaysAfterItsDelay) {

@@ -20,6 +20,8 @@ TEST(ModemScenario, AFileSetsTheLineAndTheCaller) {
       "start   idle      # the board dials out first\n"
       "server  terse\n"
       "rate    19200\n"
+      "modem   AT&D0\n"
+      "modem   S12=75     # on top of the line before\n"
       "\n"
       "dial    busy after 2.5\n"
       "DIAL    no-dialtone\n"
@@ -39,6 +41,8 @@ TEST(ModemScenario, AFileSetsTheLineAndTheCaller) {
   EXPECT_FALSE(scenario.startConnected);
   EXPECT_EQ(scenario.manner, rfc2217::ServerManner::kTerse);
   EXPECT_EQ(scenario.rate, 19200u);
+  EXPECT_EQ(scenario.modem.dtrMode, 0);
+  EXPECT_EQ(scenario.modem.registers[12], 75);
   ASSERT_EQ(scenario.dials.size(), 3u);
   EXPECT_EQ(scenario.dials[0].result, Result::kBusy);
   EXPECT_EQ(scenario.dials[0].afterMs, 2500);
@@ -93,6 +97,9 @@ TEST(ModemScenario, LinesItCannotTakeAreNamed) {
       {"at code wave\n", "line 1: unknown action 'wave'"},
       {"rate 12345\n", "line 1: rate wants a serial rate such as 38400, not '12345'"},
       {"think 4000\n", "line 1: think wants seconds, not '4000'"},
+      {"modem ATD5551234\n", "line 1: modem wants the commands after AT that set the modem (&D0, S12=75), not "
+                              "'ATD5551234'"},
+      {"modem\n", "line 1: modem wants the commands after AT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
