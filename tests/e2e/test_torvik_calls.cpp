@@ -21,6 +21,9 @@ namespace {
 
 // A whole call with its waits, and some dials, within this.
 constexpr int kCallMs = 90000;
+// From a line that goes to the run's end: generous, yet far below the minute
+// of DIAL_DELAY that a dial on a dead line would wait out.
+constexpr int kLineLostMs = 20000;
 
 const std::string kOpen = "Open TORVIK v1.0\xE1, Pat Caller (Priv 10)";
 const std::string kClose = "Close TORVIK v1.0\xE1, Pat Caller (Priv 10)";
@@ -40,6 +43,10 @@ struct CallCase {
   std::map<std::string, std::string> changed = {};  // the record's fields that change, as trkuser shows them
   std::string unwantedAdded = "";                   // what the unwanted list gains
   int signal = 0;                                   // sent at the first "continue" prompt
+  std::string lineSuffix = "";                      // after the port's name: ",local"
+  std::vector<std::string> modemsimSays = {};       // modemsim's event lines, in this order
+  std::vector<std::string> modemsimNever = {};      // event lines it never prints
+  std::string stopModemsimAt = "";                  // after this event line modemsim is stopped
 };
 
 std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -49,6 +56,17 @@ std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<st
 
 // A modem that answers does so three seconds after the dial ("after 3"): well
 // after the verifier's purge a second after its dial, even on a loaded machine.
+const std::vector<std::string> kPassedAfterTheCode = {
+    "User supplied password.", "Hang up.",           "Attempt 1: Dialing ...",
+    "Response: CONNECT 14400", "User supplied password.", "Verification passed.",
+    "Close TORVIK v1.0\xE1, Pat Caller (Priv 30)"};
+// A pass's settings, with LOG_RESPONSE, and the record they make.
+const std::string kPassConfig =
+    "LOG_RESPONSE\r\nPASS_XPDATE 12/31/30\r\nPASS_XPMINS 60\r\nPASS_XPFLAG 2\r\nPASS_XPPRIV 20\r\n";
+const std::map<std::string, std::string> kRaised = {
+    {"minutes", "0"},        {"priv", "30"},      {"verified-phone", kNumber}, {"xp-priv", "20"},
+    {"xp-date", "12/31/30"}, {"xp-mins", "60"},   {"xp-flag", "2"}};
+
 const CallCase kCases[] = {
     {.name = "Passed",
      .scenario = {"--dial", "connect 14400 after 3"},
@@ -106,6 +124,62 @@ const CallCase kCases[] = {
      .log = {kOpen, "User supplied number: 613-555-1234", "Number translated: " + kNumber, "Accepted number.",
              "Carrier lost.", kClose},
      .signal = SIGHUP},
+    // A modem that ignores DTR: only the escape, with its second of silence
+    // before and after, and ATH0 drop the caller's call; the call-back then
+    // connects with the modem's own CONNECT.
+    {.name = "AModemThatIgnoresDtrIsHungUpByTheEscape",
+     .scenario = {"--modem", "&D0", "--dial", "connect 14400 after 3"},
+     .config = kPassConfig,
+     .exitCode = 0,
+     .log = Joined(kUpToTheCode, kPassedAfterTheCode),
+     .changed = kRaised,
+     .modemsimSays = {"DTR lowered", "modem: escape: command state, the line kept",
+                      "modem: hung up by ATH: the line is down", "modem: dial 1:"},
+     .modemsimNever = {"hung up by DTR"}},
+    // Its escape wants 1.5 s of silence: the caller's call stays up, and
+    // nothing is dialled.
+    {.name = "AModemThatMissesTheEscapeIsNeverDialled",
+     .scenario = {"--modem", "&D0 S12=75"},
+     .exitCode = 1,
+     .log = Joined(kUpToTheCode, {"User supplied password.", "Hang up.", "Hang-up failed: carrier still present.",
+                                  kClose}),
+     .modemsimNever = {"modem: dial 1:", "the line is down"}},
+    // A server that never notifies the modem state: the line is taken for one
+    // without carrier detect, so the dial waits for the modem's CONNECT.
+    {.name = "AServerThatNeverReportsTheCarrier",
+     .scenario = {"--server", "mute", "--dial", "connect 14400 after 3"},
+     .config = kPassConfig,
+     .exitCode = 0,
+     .log = Joined(kUpToTheCode, kPassedAfterTheCode),
+     .changed = kRaised},
+    // On such a line the modem's NO CARRIER is the only word of a caller who
+    // hung up: at the hang-up prompt it ends the run, nothing dialled or listed.
+    {.name = "ACallerWhoHangsUpOnALineWhoseCarrierIsNeverReported",
+     .scenario = {"--server", "mute", "--at", "hang-up hang-up"},
+     .config = "ADD_NONCONNECT\r\n",
+     .toll = "1-613-555\r\n",
+     .exitCode = 1,
+     .log = {kOpen, "User supplied number: 613-555-1234", "Number translated: " + kNumber,
+             "Number listed as a toll call.", "Accepted number.", "Password generated.", "User supplied password.",
+             "Carrier lost.", kClose},
+     .modemsimSays = {"the caller hung up: NO CARRIER"},
+     .modemsimNever = {"modem: dial 1:"}},
+    {.name = "ACallerWhoHangsUpAfterTheCallBackOnALocalLine",
+     .scenario = {"--dial", "connect after 3", "--at", "verify hang-up"},
+     .exitCode = 1,
+     .log = Joined(kUpToTheCode, {"User supplied password.", "Hang up.", "Attempt 1: Dialing ...", "Carrier lost.",
+                                  kClose}),
+     .changed = {{"minutes", "0"}},
+     .lineSuffix = ",local"},
+    // The server killed while the call-back is being dialled: the run ends at
+    // once, and the caller is not listed.
+    {.name = "TheServerGoneWhileDialing",
+     .scenario = {"--dial", "silent"},
+     .config = "ADD_NONCONNECT\r\nDIAL_DELAY 60\r\n",
+     .exitCode = 1,
+     .log = Joined(kUpToTheCode, {"User supplied password.", "Hang up.", "Attempt 1: Dialing ...", "Line lost.",
+                                  kClose}),
+     .stopModemsimAt = "modem: dial 1:"},
     {.name = "SigtermAtAPrompt",
      .scenario = {"--at", "dialed silent"},
      .exitCode = 1,
@@ -145,13 +219,25 @@ TEST_P(TorvikCall, EndsWithItsExitCodeLogAndRecord) {
   ModemsimProcess modemsim(options);
   const std::string url = modemsim.Url();
   ASSERT_NE(url, "rfc2217://127.0.0.1:0") << modemsim.Output();
-  TorvikProcess torvik(board.root(), {"-P1", "-B38400"}, {{"TORVIK_COM1", url}, {"LANG", "C.UTF-8"}});
+  TorvikProcess torvik(board.root(), {"-P1", "-B38400"},
+                       {{"TORVIK_COM1", url + c.lineSuffix}, {"LANG", "C.UTF-8"}});
   if (c.signal != 0) {
     ASSERT_TRUE(torvik.WaitFor("Press ENTER to continue, or ESC to abort ... ", kCallMs)) << torvik.Output();
     torvik.Signal(c.signal);
   }
-  EXPECT_EQ(torvik.WaitExit(kCallMs), c.exitCode) << modemsim.Output();
+  if (!c.stopModemsimAt.empty()) {
+    ASSERT_TRUE(modemsim.WaitFor(c.stopModemsimAt, kCallMs)) << modemsim.Output();
+    modemsim.Signal(SIGTERM);
+  }
+  EXPECT_EQ(torvik.WaitExit(c.stopModemsimAt.empty() ? kCallMs : kLineLostMs), c.exitCode) << modemsim.Output();
   EXPECT_EQ(modemsim.WaitExit(), 0) << modemsim.Output();
+  const std::string& events = modemsim.Output();
+  std::size_t said = 0;
+  for (const std::string& note : c.modemsimSays) {
+    said = events.find(note, said);
+    EXPECT_NE(said, std::string::npos) << note << "\n" << events;
+  }
+  for (const std::string& note : c.modemsimNever) EXPECT_EQ(events.find(note), std::string::npos) << note << events;
 
   EXPECT_EQ(LogTexts(board.Read("TORVIK.LOG")), c.log) << modemsim.Output();
 
