@@ -359,6 +359,14 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_NE(f.Screen().find("Enter your verification number:\nCarrier lost ...\n"), std::string::npos)
                        << f.Screen();
                  }},
+        // Keys typed right behind Enter at the hang-up prompt wait in the
+        // watch, not in the driver: the purge after the connection takes them too.
+        CallCase{"keys typed ahead on a line without carrier detect are thrown away at the call-back",
+                 {{kNumberPrompt, "\r"}, {kEscPrompt, "\r"}, {kEscPrompt, "\r"}, {kCodePrompt, "{code}\r"},
+                  {kEscPrompt, "\r5"}, {kCodePrompt, "{code}\r"}},
+                 {{"CONNECT 9600", true}}, kExitCompleted,
+                 kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1} + kPassed, RaisedAccess, "", {},
+                 [](CallFixture& f) { f.driver.SetCarrierWire(0, false); }},
         // The caller hangs up while a screen goes out; the modem, in command
         // state with echo on, sends back all that follows: after its NO
         // CARRIER nothing it sends is a key.
