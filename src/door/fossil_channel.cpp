@@ -57,7 +57,12 @@ bool FossilChannel::KeyAvailable() {
   // A network port's server may report its carrier only now: what the watch
   // still held is keys after all.
   watch_.Release();
-  return watch_.KeyReady() || (FossilStatus(Port) & kStatusDataReady) != 0;
+  if (watch_.KeyReady()) return true;
+  // What comes in with the carrier already gone (the modem's NO CARRIER in
+  // the same block as the carrier's drop) is no key: the owner's carrier
+  // watch ends the call at its next run, before it can answer a prompt.
+  const std::uint16_t status = FossilStatus(Port);
+  return (status & kStatusDataReady) != 0 && (status & kStatusCarrier) != 0;
 }
 
 bool FossilChannel::WatchedKeyReady() {

@@ -20,7 +20,8 @@
 // (no_carrier_watch.h): the modem's own NO CARRIER result is no key, and once
 // it has come no key comes from the line at all (NoCarrierSeen); the door's
 // owner reads that as the carrier lost. On a line with a carrier wire every
-// byte is a key, as it comes.
+// byte is a key, as it comes, while the carrier is there: what is read with
+// the carrier gone is left for the owner's carrier watch.
 #pragma once
 
 #include <cstdint>

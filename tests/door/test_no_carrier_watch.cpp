@@ -105,5 +105,22 @@ TEST_F(RemoteKeysTest, ALineWithoutCarrierDetectTakesTheResultOutOfTheKeys) {
   }
 }
 
+// On a line with a carrier wire, bytes read with the carrier already gone
+// (the modem's NO CARRIER in the block that brought the carrier's drop) are
+// no keys: they wait for the owner's carrier watch, which ends the call.
+TEST_F(RemoteKeysTest, WhatComesWithTheCarrierGoneIsNoKey) {
+  FossilChannel remote(services);
+  ASSERT_TRUE(remote.Init(kTestPort, true, 0, kEmulationPlain));
+  driver.Receive(kTestPort, "\r\nNO CARRIER\r\n");
+  driver.SetCarrier(kTestPort, false);
+  EXPECT_FALSE(remote.KeyAvailable());
+  EXPECT_FALSE(remote.NoCarrierSeen());  // the carrier itself tells
+  EXPECT_EQ(driver.PendingInput(kTestPort), 14u);
+  driver.SetCarrier(kTestPort, true);
+  ASSERT_TRUE(remote.KeyAvailable());
+  EXPECT_EQ(remote.ReadKey(), '\r');
+  remote.Done();
+}
+
 }  // namespace
 }  // namespace torvik
