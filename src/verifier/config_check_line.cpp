@@ -2,6 +2,7 @@
 // its carrier, and what the dial-back needs of the modem behind it.
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "door/fossil_channel.h"
+#include "platform/serial/buffered_line.h"
 #include "platform/serial/fossil.h"
 #include "platform/serial/line_driver.h"
 #include "platform/serial/rfc2217_line.h"
@@ -55,7 +57,8 @@ void AwaitServer(std::uint16_t port, const SerialLine& line, int waitMs) {
     std::vector<pollfd> fds;
     driver->AddPollDescriptors(fds);
     if (fds.empty()) return;
-    ::poll(fds.data(), fds.size(), static_cast<int>(left));
+    // Never the whole wait at once: a line that paces its reads offers no input to wake on.
+    ::poll(fds.data(), fds.size(), static_cast<int>(std::min<long long>(left, kReadWakeMs)));
   }
 }
 

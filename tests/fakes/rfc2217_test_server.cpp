@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 
 namespace torvik {
@@ -43,6 +45,7 @@ Rfc2217TestServer::Rfc2217TestServer(Window window) {
 }
 
 Rfc2217TestServer::~Rfc2217TestServer() {
+  if (flooder_.joinable()) flooder_.join();
   HangUp();
   StopListening();
 }
@@ -86,6 +89,36 @@ std::size_t Rfc2217TestServer::SendSome(const Bytes& bytes) {
 void Rfc2217TestServer::HangUp() {
   if (connection_ >= 0) ::close(connection_);
   connection_ = -1;
+}
+
+void Rfc2217TestServer::StartFlood(const Bytes& request, int limitMs) {
+  Bytes block;
+  while (block.size() < 64 * 1024) block.insert(block.end(), request.begin(), request.end());
+  floodSent_ = 0;
+  clientLeft_ = false;
+  flooder_ = std::thread(&Rfc2217TestServer::Flood, this, std::move(block), limitMs);
+}
+
+void Rfc2217TestServer::Flood(Bytes block, int limitMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  std::size_t at = 0;  // where in the block the next send starts, so requests stay whole
+  while (connection_ >= 0 && MillisecondsUntil(deadline) > 0) {
+    pollfd wait{connection_, POLLOUT, 0};
+    if (::poll(&wait, 1, std::min(MillisecondsUntil(deadline), 100)) <= 0) continue;
+    const ssize_t sent = ::send(connection_, block.data() + at, block.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent > 0) {
+      floodSent_ += static_cast<std::size_t>(sent);
+      at = (at + static_cast<std::size_t>(sent)) % block.size();
+    } else if (sent < 0 && errno != EAGAIN && errno != EINTR) {
+      clientLeft_ = true;  // EPIPE, ECONNRESET: the client has closed its end
+      return;
+    }
+  }
+}
+
+Rfc2217TestServer::FloodEnd Rfc2217TestServer::AwaitFloodEnd() {
+  if (flooder_.joinable()) flooder_.join();
+  return clientLeft_ ? FloodEnd::kClientLeft : FloodEnd::kLimitPassed;
 }
 
 void Rfc2217TestServer::StopListening() {

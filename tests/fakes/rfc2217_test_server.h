@@ -2,15 +2,23 @@
 //
 // The server runs in the test's own thread: it listens on 127.0.0.1, port 0,
 // so the kernel picks a free port and Address() reports the one it got (the
-// kernel completes the client's connection before Accept), and the test says what it sends and reads what the client sent, waiting for bytes
-// under a generous limit. It answers nothing by itself, so it is also the
-// server that never acknowledges. Made with kSmallWindow it keeps its
-// receive window small, so a client whose bytes it does not read stalls
-// after a few kilobytes: a server that has stopped reading.
+// kernel completes the client's connection before Accept), and the test says
+// what it sends and reads what the client sent, waiting for bytes under a
+// generous limit. It answers nothing by itself, so it is also the server that
+// never acknowledges. Made with kSmallWindow it keeps its receive window
+// small, so a client whose bytes it does not read stalls after a few
+// kilobytes: a server that has stopped reading.
+//
+// A flood is the one thing sent from a thread of its own: a request over and
+// over, as fast as the client takes it, reading nothing, while the test runs
+// the client in its own thread. It goes on until the client closes the
+// connection or a generous limit passes, and says which came first.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/serial/rfc2217_line.h"
@@ -46,10 +54,25 @@ class Rfc2217TestServer {
   // Stops listening: the port then refuses connections.
   void StopListening();
 
+  // Sends request over and over until the client leaves or limitMs passes;
+  // the connection is the flood's alone until AwaitFloodEnd.
+  void StartFlood(const Bytes& request, int limitMs = kFloodLimitMs);
+  enum class FloodEnd { kClientLeft, kLimitPassed };
+  // Waits for the flood to end, and says what ended it.
+  FloodEnd AwaitFloodEnd();
+  // The bytes of requests the client has taken so far.
+  std::size_t FloodSent() const { return floodSent_; }
+  static constexpr int kFloodLimitMs = 20000;
+
  private:
+  void Flood(Bytes block, int limitMs);
+
   int listener_ = -1;
   int connection_ = -1;
   int port_ = 0;
+  std::thread flooder_;
+  std::atomic<std::size_t> floodSent_{0};
+  std::atomic<bool> clientLeft_{false};
 };
 
 }  // namespace torvik

@@ -27,11 +27,28 @@ void BufferedLine::AppendReceived(std::span<const std::uint8_t> bytes) { rx_.App
 
 void BufferedLine::DiscardReceived() { rx_.Clear(); }
 
+std::size_t BufferedLine::ReadBudgetLeft(TimePoint now) const {
+  return now - windowStart_ >= kReadWindow ? kReadBudget : kReadBudget - readInWindow_;
+}
+
+int BufferedLine::ReadWakeMs(TimePoint now) const {
+  if (!HasRoomForInput() || ReadBudgetLeft(now) > 0) return kReadWakeMs;
+  // Paced: awake again when the window has passed, to read on.
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(windowStart_ + kReadWindow - now);
+  return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 1, kReadWakeMs));
+}
+
 void BufferedLine::ReadAvailable() {
-  // Never more than the ring has room for: the rest waits in the system.
-  while (TakesInput()) {
+  const TimePoint now = std::chrono::steady_clock::now();
+  if (ReadBudgetLeft(now) == kReadBudget) {
+    windowStart_ = now;
+    readInWindow_ = 0;
+  }
+  // Never more than the ring has room for, nor than the window's budget: the
+  // rest waits in the system.
+  while (HasRoomForInput() && readInWindow_ < kReadBudget) {
     std::uint8_t block[kReadBlock];
-    const std::size_t size = std::min(sizeof block, rx_.Free());
+    const std::size_t size = std::min({sizeof block, rx_.Free(), kReadBudget - readInWindow_});
     const ssize_t got = ReadSome(block, size);
     if (got < 0) {
       if (errno != EAGAIN && errno != EINTR) MarkGoneOnError(errno);
@@ -41,6 +58,7 @@ void BufferedLine::ReadAvailable() {
       MarkGone();  // hung up: a pty whose other end closed, a server that closed
       return;
     }
+    readInWindow_ += static_cast<std::size_t>(got);
     Receive(std::span(block, static_cast<std::size_t>(got)));
     if (static_cast<std::size_t>(got) < size) return;
   }
@@ -96,8 +114,9 @@ std::optional<std::uint8_t> BufferedLine::Read() {
     if (gone_ || PendingSignal() != 0) return std::nullopt;  // a signal: the program has it to act on
     FlushOutput();
     if (gone_) return std::nullopt;
-    pollfd fd{fd_.get(), static_cast<short>((TakesInput() ? POLLIN : 0) | (tx_.Empty() ? 0 : POLLOUT)), 0};
-    if (::poll(&fd, 1, kReadWakeMs) <= 0) continue;
+    const TimePoint now = std::chrono::steady_clock::now();
+    pollfd fd{fd_.get(), static_cast<short>((TakesInput(now) ? POLLIN : 0) | (tx_.Empty() ? 0 : POLLOUT)), 0};
+    if (::poll(&fd, 1, ReadWakeMs(now)) <= 0) continue;
     if ((fd.revents & POLLOUT) != 0) FlushOutput();
     if ((fd.revents & (POLLIN | POLLHUP | POLLERR)) != 0) ReadAvailable();
     if ((fd.revents & POLLNVAL) != 0) MarkGone();
@@ -117,7 +136,8 @@ void BufferedLine::AwaitOutput(int timeoutMs) {
 void BufferedLine::AddPollDescriptors(std::vector<pollfd>& fds) const {
   if (gone_) return;
   // Input the line does not take now would only wake the waiter over and over.
-  fds.push_back(pollfd{fd_.get(), static_cast<short>((TakesInput() ? POLLIN : 0) | (tx_.Empty() ? 0 : POLLOUT)), 0});
+  const short input = TakesInput(std::chrono::steady_clock::now()) ? POLLIN : 0;
+  fds.push_back(pollfd{fd_.get(), static_cast<short>(input | (tx_.Empty() ? 0 : POLLOUT)), 0});
 }
 
 }  // namespace torvik

@@ -25,6 +25,15 @@
 // wait (its bytes stay with the system, TCP's window closes) until the
 // answers have gone. A block read calls for at most about its own size in
 // answers, so the limit is never reached by them.
+//
+// Reading also pauses once kReadBudget bytes have been read within one
+// kReadWindow, until the window has passed. A peer that never stops sending
+// requests that give no data (DO over and over, NOPs) would otherwise keep
+// every read busy for as long as it sends: the program would spin on a core
+// and never come back to its loop to see a signal or a deadline. Paced, each
+// read returns after one budget, the descriptor is not offered for POLLIN
+// until the window has passed, and the flood costs a few milliseconds a
+// second. The budget is many times what the fastest serial line carries.
 #pragma once
 
 #include <poll.h>
@@ -51,6 +60,10 @@ inline constexpr int kReadWakeMs = 50;
 inline constexpr std::size_t kReadBlock = 4096;
 // The room for answers that a read must find left in the transmit buffer.
 inline constexpr std::size_t kAnswerHeadroom = 2 * kReadBlock;
+// The most read from the peer within one window: 640 KiB a second, where a
+// serial line at 921,600 bit/s with every byte an escaped IAC brings 184 KB.
+inline constexpr std::size_t kReadBudget = 4 * kReadBlock;
+inline constexpr std::chrono::milliseconds kReadWindow{25};
 
 class BufferedLine : public SerialLine {
  public:
@@ -76,7 +89,7 @@ class BufferedLine : public SerialLine {
   explicit BufferedLine(FileDescriptor fd) : fd_(std::move(fd)) {}
 
   // What the descriptor holds, into the receive buffer (through Receive), as
-  // far as the buffer has room.
+  // far as the buffer has room and the window's budget goes.
   void ReadAvailable();
   // Fits: Receive never gives more data than the block that ReadSome read.
   void AppendReceived(std::span<const std::uint8_t> bytes);
@@ -110,12 +123,21 @@ class BufferedLine : public SerialLine {
   virtual std::size_t SystemQueued() const = 0;
   virtual void OnGone() {}
 
-  // The peer's bytes may be read: there is room for them and their answers.
-  bool TakesInput() const { return !gone_ && rx_.Free() > 0 && tx_.Headroom() >= kAnswerHeadroom; }
+  using TimePoint = std::chrono::steady_clock::time_point;
+  // There is room for the peer's bytes and their answers.
+  bool HasRoomForInput() const { return !gone_ && rx_.Free() > 0 && tx_.Headroom() >= kAnswerHeadroom; }
+  // What the window in force at now still lets the line read.
+  std::size_t ReadBudgetLeft(TimePoint now) const;
+  // The peer's bytes may be read now: room, and budget left.
+  bool TakesInput(TimePoint now) const { return HasRoomForInput() && ReadBudgetLeft(now) > 0; }
+  // How long Read() sleeps before it looks at the line again.
+  int ReadWakeMs(TimePoint now) const;
 
   bool gone_ = false;
   RxBuffer rx_;
-  std::chrono::steady_clock::time_point lastRefresh_{};
+  TimePoint lastRefresh_{};
+  TimePoint windowStart_{};
+  std::size_t readInWindow_ = 0;
 };
 
 }  // namespace torvik

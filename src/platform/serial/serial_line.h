@@ -55,7 +55,9 @@ class SerialLine {
   virtual void FlushOutput() = 0;  // hands the buffer to the system, without waiting
   // Flushes, then sleeps until the output can move on or timeoutMs has passed.
   virtual void AwaitOutput(int timeoutMs) = 0;
-  // The descriptor to sleep on: POLLIN always, POLLOUT while output waits.
+  // The descriptor to sleep on: POLLIN while the line takes input, POLLOUT
+  // while output waits. A line whose reads are paced offers no POLLIN until
+  // its window has passed, so a sleep on it lasts a tick or so, never longer.
   virtual void AddPollDescriptors(std::vector<pollfd>& fds) const = 0;
   virtual LineCounters Counters() const = 0;
   // Bytes sent and not yet gone: the line's buffer and the system's.

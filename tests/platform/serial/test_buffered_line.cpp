@@ -1,0 +1,101 @@
+// The read path both backends share, against a peer that never stops
+// sending: each look at the line reads a bounded share, reading goes on
+// window after window, and a caught signal still ends a read that waits.
+#include <poll.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+
+#include "fakes/caught_signal.h"
+#include "platform/serial/buffered_line.h"
+
+namespace torvik {
+namespace {
+
+// Far more than any bound of the line: a line without one reads all of it at once.
+constexpr std::size_t kPeerPause = 64u << 20;
+
+// A peer that sends requests calling for nothing (NOP over and over) as fast
+// as they are read, until kPeerPause. The descriptor is a pipe kept readable,
+// so a wait on it never sleeps while the line asks for input.
+class EndlessPeerLine final : public BufferedLine {
+ public:
+  static std::unique_ptr<EndlessPeerLine> Make() {
+    int ends[2];
+    if (::pipe(ends) != 0) return nullptr;
+    const char readable = 0;
+    if (::write(ends[1], &readable, 1) != 1) return nullptr;
+    return std::unique_ptr<EndlessPeerLine>(new EndlessPeerLine(ends[0], ends[1]));
+  }
+  ~EndlessPeerLine() override { ::close(writeEnd_); }
+
+  std::size_t taken = 0;  // bytes the line has read of the peer
+
+  bool SetRate(std::uint32_t) override { return true; }
+  std::uint32_t Rate() const override { return 0; }
+  void Write(std::uint8_t) override {}
+  void SetDtr(bool) override {}
+  void PurgeInput() override {}
+  void PurgeOutput() override {}
+
+ private:
+  EndlessPeerLine(int readEnd, int writeEnd) : BufferedLine(FileDescriptor(readEnd)), writeEnd_(writeEnd) {}
+  ssize_t ReadSome(std::uint8_t* block, std::size_t size) override {
+    if (taken >= kPeerPause) {
+      errno = EAGAIN;
+      return -1;
+    }
+    for (std::size_t i = 0; i < size; ++i) block[i] = (i % 2 == 0) ? 0xFF : 0xF1;  // IAC NOP
+    taken += size;
+    return static_cast<ssize_t>(size);
+  }
+  ssize_t WriteSome(const std::uint8_t*, std::size_t size) override { return static_cast<ssize_t>(size); }
+  void Receive(std::span<const std::uint8_t>) override {}
+  bool IsGoneError(int) const override { return true; }
+  std::size_t SystemQueued() const override { return 0; }
+
+  int writeEnd_;
+};
+
+TEST(BufferedLineFlood, EachLookAtTheLineReadsABoundedShare) {
+  auto line = EndlessPeerLine::Make();
+  ASSERT_NE(line, nullptr);
+  line->Status();
+  // Four blocks of 4096: the window's whole budget, and back to the program.
+  EXPECT_EQ(line->taken, 16384u);
+  EXPECT_EQ(line->Unread(), 0u);
+  EXPECT_FALSE(line->Gone());
+}
+
+TEST(BufferedLineFlood, ReadingGoesOnWindowAfterWindow) {
+  auto line = EndlessPeerLine::Make();
+  ASSERT_NE(line, nullptr);
+  // As a waiting program asks: status, then a sleep on the line's descriptor.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (line->taken < 4 * 16384u && std::chrono::steady_clock::now() < deadline) {
+    for (int ask = 0; ask < kStatusPollsBeforeFlush; ++ask) line->Status();
+    std::vector<pollfd> fds;
+    line->AddPollDescriptors(fds);
+    ASSERT_EQ(fds.size(), 1u);
+    ::poll(fds.data(), fds.size(), 20);
+  }
+  EXPECT_GE(line->taken, 4 * 16384u);
+  EXPECT_LT(line->taken, kPeerPause);
+}
+
+TEST(BufferedLineFlood, ASignalEndsAReadThatFindsNoData) {
+  auto line = EndlessPeerLine::Make();
+  ASSERT_NE(line, nullptr);
+  line->Status();
+  CaughtSignal term(SIGTERM);
+  EXPECT_EQ(line->Read(), std::nullopt);
+  EXPECT_LT(line->taken, kPeerPause);
+}
+
+}  // namespace
+}  // namespace torvik
