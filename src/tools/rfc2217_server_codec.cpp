@@ -205,19 +205,29 @@ void ServerCodec::TakeCommand(std::span<const std::uint8_t> body, ServerDecoded&
 }
 
 void ServerCodec::Decode(std::span<const std::uint8_t> in, ServerDecoded& out) {
+  // The state in force is told once, as soon as the client agrees.
+  bool agreed = ComPortAgreed();
+  auto notifyOnAgreement = [&] {
+    if (!agreed && ComPortAgreed() && AnswersAll()) Notify(0, out.replies);
+    agreed = ComPortAgreed();
+  };
   // One subnegotiation at a time, so each command is taken in its place
   // among the data and the negotiation around it.
   while (!in.empty()) {
-    const bool agreedBefore = ComPortAgreed();
     scratch_.data.clear();
     scratch_.replies.clear();
     scratch_.subnegotiations.clear();
     in = in.subspan(telnet_.DecodeSome(in, scratch_));
     AppendData(scratch_.data, out);
     out.replies.insert(out.replies.end(), scratch_.replies.begin(), scratch_.replies.end());
-    if (!agreedBefore && ComPortAgreed() && AnswersAll()) Notify(0, out.replies);
+    notifyOnAgreement();
     for (const telnet::Subnegotiation& sb : scratch_.subnegotiations) {
-      if (sb.option == telnet::kComPortOption && !sb.value.empty() && ComPortAgreed()) TakeCommand(sb.value, out);
+      if (sb.option != telnet::kComPortOption || sb.value.empty()) continue;
+      // pyserial, when our DO comes before it has sent its WILL, takes the DO
+      // for the answer and never sends the WILL; its commands agree all the same.
+      telnet_.TakeRemoteAsAgreed(telnet::kComPortOption);
+      notifyOnAgreement();
+      if (ComPortAgreed()) TakeCommand(sb.value, out);
     }
   }
 }

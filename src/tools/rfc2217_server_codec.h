@@ -23,7 +23,10 @@
 // server that only carries data.
 //
 // Negotiated: this end performs BINARY and SUPPRESS-GO-AHEAD and wants the
-// client to perform BINARY, SUPPRESS-GO-AHEAD and COM-PORT-OPTION.
+// client to perform BINARY, SUPPRESS-GO-AHEAD and COM-PORT-OPTION. A client
+// whose commands come while our DO COM-PORT-OPTION is still unanswered is
+// taken to have agreed (pyserial may take the DO for the answer to the WILL
+// it meant to send, and never send it). Each client gets a codec of its own.
 #pragma once
 
 #include <cstdint>

@@ -15,6 +15,8 @@
 #include "test_tools_run.h"
 
 namespace torvik::e2e {
+using namespace std::string_view_literals;
+
 namespace {
 
 // The board's end: the verifier's Rfc2217Line, asked as a waiting program
@@ -170,6 +172,41 @@ TEST(ModemsimRun, JunkASecondClientAndADroppedOneGetWhatAServerWouldAnswer) {
   ASSERT_TRUE(next.Connected());
   next.Send("AT\r");
   EXPECT_TRUE(next.WaitFor("OK\r\n")) << next.Received();
+}
+
+// Each client negotiates afresh, and one that answers as pyserial does when
+// the server's opening comes before its own requests (no WILL COM-PORT-OPTION,
+// then the four settings, each awaited) gets every answer it waits for.
+TEST(ModemsimRun, EveryClientIsServedAfreshThePyserialOneToo) {
+  ModemsimProcess modemsim({"--caller", "none", "--start", "idle"});
+  const int port = modemsim.ModemPort();
+  {
+    BoardLine first(port);
+    ASSERT_TRUE(first.Connected()) << modemsim.Output();
+    ASSERT_TRUE(first.line().SetRate(2400));
+    EXPECT_TRUE(first.Answered(rfc2217::kSetBaudrate));
+  }
+  ASSERT_TRUE(modemsim.WaitFor("the client has left the modem port")) << modemsim.Output();
+
+  RawClient second(port);
+  ASSERT_TRUE(second.Connected());
+  // WILL BINARY, DO BINARY, WILL SGA, DO SGA, DO COM-PORT-OPTION: the opening again.
+  EXPECT_TRUE(second.WaitFor("\xff\xfb\x00\xff\xfd\x00\xff\xfb\x03\xff\xfd\x03\xff\xfd\x2c"sv));
+  // DO BINARY, WILL BINARY, DO ECHO, DO COM-PORT-OPTION.
+  second.Send("\xff\xfd\x00\xff\xfb\x00\xff\xfd\x01\xff\xfd\x2c"sv);
+  EXPECT_TRUE(second.WaitFor("\xff\xfc\x01\xff\xfc\x2c"sv)) << "WONT ECHO, WONT COM-PORT-OPTION";
+  second.Send("\xff\xfa\x2c\x01\x00\x00\x96\x00\xff\xf0"  // SET-BAUDRATE 38400
+              "\xff\xfa\x2c\x02\x08\xff\xf0"                  // SET-DATASIZE 8
+              "\xff\xfa\x2c\x03\x01\xff\xf0"                  // SET-PARITY none
+              "\xff\xfa\x2c\x04\x01\xff\xf0"sv);              // SET-STOPSIZE 1
+  // The modem state (DSR and CTS, no carrier), then each setting as in force.
+  EXPECT_TRUE(second.WaitFor("\xff\xfa\x2c\x6b\x30\xff\xf0"
+                             "\xff\xfa\x2c\x65\x00\x00\x96\x00\xff\xf0"
+                             "\xff\xfa\x2c\x66\x08\xff\xf0"
+                             "\xff\xfa\x2c\x67\x01\xff\xf0"
+                             "\xff\xfa\x2c\x68\x01\xff\xf0"sv))
+      << modemsim.Output();
+  EXPECT_TRUE(modemsim.WaitFor("the port's rate is set to 38400")) << modemsim.Output();
 }
 
 // A client that sends and never reads the modem's echo: modemsim stops reading

@@ -68,6 +68,55 @@ TEST(Rfc2217ServerCodec, TheVerifiersClientAgreesWithoutLoopsAndLearnsTheCarrier
   }
 }
 
+// pyserial sends its WILL COM-PORT-OPTION only if our DO has not come first:
+// when it has, it takes the DO for the answer and goes on to its settings,
+// waiting for an answer to each. A client that refused the option stays
+// unanswered.
+TEST(Rfc2217ServerCodec, AClientThatCommandsWithoutItsWillIsServedAllTheSame) {
+  const Bytes settings = {0xFF, 0xFA, 0x2C, 0x01, 0x00, 0x00, 0x96, 0x00, 0xFF, 0xF0,   // SET-BAUDRATE 38400
+                          0xFF, 0xFA, 0x2C, 0x02, 0x08, 0xFF, 0xF0,                     // SET-DATASIZE 8
+                          0xFF, 0xFA, 0x2C, 0x03, 0x01, 0xFF, 0xF0,                     // SET-PARITY none
+                          0xFF, 0xFA, 0x2C, 0x04, 0x01, 0xFF, 0xF0};                    // SET-STOPSIZE 1
+  const Bytes answers = {0xFF, 0xFA, 0x2C, 0x65, 0x00, 0x00, 0x96, 0x00, 0xFF, 0xF0,
+                         0xFF, 0xFA, 0x2C, 0x66, 0x08, 0xFF, 0xF0,
+                         0xFF, 0xFA, 0x2C, 0x67, 0x01, 0xFF, 0xF0,
+                         0xFF, 0xFA, 0x2C, 0x68, 0x01, 0xFF, 0xF0};
+  // The modem state (carrier, DSR, CTS) first, as to a client that said WILL.
+  const Bytes notified = {0xFF, 0xFA, 0x2C, 0x6B, 0xB0, 0xFF, 0xF0};
+  struct Case {
+    const char* name;
+    ServerManner manner;
+    Bytes negotiation;  // what the client answers our opening with
+    Bytes negotiationReplies;
+    Bytes settingsReplies;
+  };
+  const Bytes pyserial = {0xFF, 0xFD, 0x00, 0xFF, 0xFB, 0x00, 0xFF, 0xFD, 0x01, 0xFF, 0xFD, 0x2C};
+  const Bytes refusals = {0xFF, 0xFC, 0x01, 0xFF, 0xFC, 0x2C};  // WONT ECHO, WONT COM-PORT-OPTION
+  const Case cases[] = {
+      {"pyserial, full", ServerManner::kFull, pyserial, refusals, [&] {
+         Bytes both = notified;
+         both.insert(both.end(), answers.begin(), answers.end());
+         return both;
+       }()},
+      {"pyserial, terse", ServerManner::kTerse, pyserial, refusals, answers},
+      {"COM-PORT-OPTION refused", ServerManner::kFull, {0xFF, 0xFC, 0x2C}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServerCodec server(c.manner, 38400);
+    Bytes opening;
+    server.UpdateModemLines(kModemCarrier | kModemDsr | kModemCts, opening);
+    server.Open(opening);
+    ServerDecoded negotiated;
+    server.Decode(c.negotiation, negotiated);
+    EXPECT_EQ(negotiated.replies, c.negotiationReplies);
+    ServerDecoded set;
+    server.Decode(settings, set);
+    EXPECT_EQ(set.replies, c.settingsReplies);
+    EXPECT_EQ(server.ComPortAgreed(), !c.settingsReplies.empty());
+  }
+}
+
 TEST(Rfc2217ServerCodec, EachCommandIsAnsweredWithTheValueInForce) {
   struct Case {
     const char* name;

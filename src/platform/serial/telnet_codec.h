@@ -83,6 +83,14 @@ class Codec {
   // Neither agreed nor refused yet counts as not refused.
   bool LocalRefused(std::uint8_t option) const { return local_[option] == State::kNo; }
   bool RemoteRefused(std::uint8_t option) const { return remote_[option] == State::kNo; }
+  // The peer acts on an option this end asked it for (it subnegotiates it)
+  // without having said WILL: a DO still unanswered is taken as agreed. A
+  // peer that meant to ask for the option itself may take our DO for the
+  // answer to its own WILL and never send that WILL. An option refused or
+  // never asked for stays off.
+  void TakeRemoteAsAgreed(std::uint8_t option) {
+    if (remote_[option] == State::kWantYes) remote_[option] = State::kYes;
+  }
 
  private:
   enum class State : std::uint8_t { kNo, kYes, kWantYes };
