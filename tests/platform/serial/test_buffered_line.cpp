@@ -65,11 +65,20 @@ class EndlessPeerLine final : public BufferedLine {
 TEST(BufferedLineFlood, EachLookAtTheLineReadsABoundedShare) {
   auto line = EndlessPeerLine::Make();
   ASSERT_NE(line, nullptr);
+  const auto start = std::chrono::steady_clock::now();
   line->Status();
   // Four blocks of 4096: the window's whole budget, and back to the program.
   EXPECT_EQ(line->taken, 16384u);
   EXPECT_EQ(line->Unread(), 0u);
   EXPECT_FALSE(line->Gone());
+  // Within the window the descriptor is not offered for input: a sleep on it
+  // would wake at once, again and again.
+  std::vector<pollfd> fds;
+  line->AddPollDescriptors(fds);
+  ASSERT_EQ(fds.size(), 1u);
+  if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(25)) {
+    EXPECT_EQ(fds[0].events & POLLIN, 0);
+  }
 }
 
 TEST(BufferedLineFlood, ReadingGoesOnWindowAfterWindow) {
