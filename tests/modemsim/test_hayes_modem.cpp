@@ -213,6 +213,19 @@ TEST(HayesModem, AProfileIsWhatItsCommandsSetAndAtzComesBackToIt) {
   EXPECT_EQ(scene.modem.Settings().dtrMode, 2) << "&F: the factory's";
 }
 
+// A guard time of silence is enough: the first + exactly one guard time
+// (S12 50, a second) after the last byte starts the escape.
+TEST(HayesModem, AnEscapeExactlyOneGuardTimeAfterTheLastByteIsTaken) {
+  Scene scene({}, true);
+  scene.At(5000);
+  scene.Send("x");
+  scene.At(6000);
+  scene.Send("+++");
+  EXPECT_EQ(scene.At(6999), "");
+  EXPECT_EQ(scene.At(7000), "\r\nOK\r\n");
+  EXPECT_TRUE(scene.modem.CarrierDetect());
+}
+
 TEST(HayesModem, EachDialIsAnsweredAsThePlanSaysAfterItsDelay) {
   struct Case {
     const char* name;

@@ -186,6 +186,14 @@ INSTANTIATE_TEST_SUITE_P(
                  kConfirmed + std::vector<std::string>{"Hang up."} + Repeated(kAttempt1, 10) +
                      std::vector<std::string>{"No dial tone after 10 tries.", kAttempt2, kAttempt2} + kPassed,
                  RaisedAccess, "LOCAL_ATTEMPTS 2\r\n"},
+        // The run of NO DIAL answers starts again after each attempt spent:
+        // each of the two attempts gets its ten, and then the dialing ends.
+        CallCase{"a line that only ever answers no dial tone",
+                 kUpToTheHangUp, std::vector<ModemResult>(20, {"NO DIALTONE"}), kExitRefused,
+                 kConfirmed + std::vector<std::string>{"Hang up."} + Repeated(kAttempt1, 10) +
+                     std::vector<std::string>{"No dial tone after 10 tries."} + Repeated(kAttempt2, 10) +
+                     std::vector<std::string>{"No dial tone after 10 tries."} + kNoConnection,
+                 CalledBack, "LOCAL_ATTEMPTS 2\r\n"},
         CallCase{"a modem that never stops sending lines that are no result",
                  kUpToTheHangUp + kRightAfterTheCallBack,
                  {{[] {

@@ -1,6 +1,10 @@
 // The read path both backends share, against a peer that never stops
 // sending: each look at the line reads a bounded share, reading goes on
 // window after window, and a caught signal still ends a read that waits.
+// And the status of output, on a system that takes every byte written and
+// holds it until the test lets it go, as a UART at 2400 bit/s holds a screen
+// long after the write returned.
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -10,9 +14,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <string>
 
 #include "fakes/caught_signal.h"
 #include "platform/serial/buffered_line.h"
+#include "platform/serial/fossil.h"
 
 namespace torvik {
 namespace {
@@ -104,6 +110,49 @@ TEST(BufferedLineFlood, ASignalEndsAReadThatFindsNoData) {
   CaughtSignal term(SIGTERM);
   EXPECT_EQ(line->Read(), std::nullopt);
   EXPECT_LT(line->taken, kPeerPause);
+}
+
+class HeldLine final : public BufferedLine {
+ public:
+  HeldLine() : BufferedLine(FileDescriptor(::open("/dev/null", O_RDWR | O_CLOEXEC))) {}
+
+  bool SetRate(std::uint32_t) override { return true; }
+  std::uint32_t Rate() const override { return 2400; }
+  void Write(std::uint8_t byte) override { tx_.Append(std::span(&byte, 1)); }
+  void SetDtr(bool) override {}
+  void PurgeInput() override {}
+  void PurgeOutput() override { tx_.DiscardUnkept(); }
+
+  std::size_t held = 0;  // bytes the system has taken and not yet sent
+  std::string written;
+
+ private:
+  ssize_t ReadSome(std::uint8_t*, std::size_t) override {
+    errno = EAGAIN;
+    return -1;
+  }
+  ssize_t WriteSome(const std::uint8_t* data, std::size_t size) override {
+    written.append(reinterpret_cast<const char*>(data), size);
+    held += size;
+    return static_cast<ssize_t>(size);
+  }
+  void Receive(std::span<const std::uint8_t> block) override { AppendReceived(block); }
+  bool IsGoneError(int) const override { return false; }
+  std::size_t SystemQueued() const override { return held; }
+};
+
+// The drain before the line closes waits for "output empty": bytes still in
+// the system's buffer are not sent yet, and a purge then would lose them.
+TEST(BufferedLine, OutputIsEmptyOnlyOnceTheSystemHasSentItToo) {
+  HeldLine line;
+  for (char c : std::string("[READY]\r\n")) line.Write(static_cast<std::uint8_t>(c));
+  line.FlushOutput();
+  EXPECT_EQ(line.written, "[READY]\r\n");
+  EXPECT_EQ(line.Status() & kStatusOutputEmpty, 0);
+  EXPECT_EQ(line.QueuedOutput(), 9u);
+  line.held = 0;
+  EXPECT_EQ(line.Status() & kStatusOutputEmpty, kStatusOutputEmpty);
+  EXPECT_EQ(line.QueuedOutput(), 0u);
 }
 
 }  // namespace
