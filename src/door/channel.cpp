@@ -50,7 +50,9 @@ void Channel::WriteRawLine(const PString& s) {
   WriteChar(kLineFeed);
 }
 
-void Channel::WriteCodedChar(std::uint8_t b) {
+void Channel::WriteGlyph(std::uint8_t ch) { WriteChar(ch); }
+
+void Channel::CodedByte(std::uint8_t b, bool glyphs) {
   if (CodeState == kCodeAfterLeadIn) {
     // The state is back to text before SetColour runs the hooks, so a hook
     // that ends the run leaves no half-read colour code behind.
@@ -58,14 +60,25 @@ void Channel::WriteCodedChar(std::uint8_t b) {
     SetColour(b);
   } else if (b == kColourCode) {
     CodeState = kCodeAfterLeadIn;
+  } else if (glyphs) {
+    WriteGlyph(b);
   } else {
     WriteChar(b);
   }
 }
 
+void Channel::WriteCodedChar(std::uint8_t b) { CodedByte(b, false); }
+
 void Channel::WriteCoded(const PString& s) {
   RunIdleHooks();
-  for (std::size_t i = 0; i < s.size(); ++i) WriteCodedChar(s.byte(i));
+  for (std::size_t i = 0; i < s.size(); ++i) CodedByte(s.byte(i), false);
+}
+
+void Channel::WriteCodedGlyphs(const PString& coded, const PString& outside) {
+  PString whole = coded;
+  whole.append(outside.view());
+  RunIdleHooks();
+  for (std::size_t i = 0; i < whole.size(); ++i) CodedByte(whole.byte(i), i >= coded.size());
 }
 
 void Channel::WriteCodedLine(const PString& s) {

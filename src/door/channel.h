@@ -14,6 +14,11 @@
 //
 // Waiting never spins: between two polls that found nothing, ReadKey and Wait
 // sleep in the services' Waiter until a key, a byte or the next tick.
+//
+// Text from a record, a list or a file (a name, a number, a screen's name)
+// goes out through WriteGlyph: the console draws its every byte as a glyph,
+// so a CR or a BS in it cannot move the cursor over what the sysop sees; the
+// line gets the bytes as WriteChar sends them.
 #pragma once
 
 #include <bitset>
@@ -75,6 +80,10 @@ class Channel {
   // Runs the idle hooks once, then WriteChar for every byte; 0x01 is a byte like any other.
   virtual void WriteRaw(const PString& s);
 
+  // Not one of the six: one byte of outside text, as WriteChar writes it but
+  // drawn on the console as its glyph whatever it is. Never runs the hooks.
+  virtual void WriteGlyph(std::uint8_t ch);
+
   // Ends the channel's life: frees the hook list (the kinds release their
   // line). Idempotent; the destructor calls it if it has not run.
   virtual void Done();
@@ -84,13 +93,18 @@ class Channel {
   void WriteCodedChar(std::uint8_t b);  // one byte through the colour-code reader
   void WriteCoded(const PString& s);    // hooks once, then every byte through the reader
   void WriteCodedLine(const PString& s);  // WriteCoded, then CR LF past the reader
+  // WriteCoded of coded followed by outside, cut at 255 as one string; the
+  // colour codes of outside act as in any coded text, and its other bytes go
+  // out through WriteGlyph.
+  void WriteCodedGlyphs(const PString& coded, const PString& outside);
   // Shows a screen file, every byte through the colour-code reader; a file that
   // cannot be read gives the line "Unable to open <name>." on the channel.
   void ShowFile(const PString& name);
 
   // --- input and time
-  // An edit field of maxLen cells pre-filled with s; returns at CR with the
-  // line in s and the cursor on the field's first cell.
+  // An edit field of maxLen cells pre-filled with s (through WriteGlyph: the
+  // text comes from the caller's record); returns at CR with the line in s
+  // and the cursor on the field's first cell.
   void ReadLine(PString& s, std::uint8_t maxLen);
   // Lets the time pass, running the idle hooks at least once and on every tick.
   // The time is rounded up to whole ticks (one second is 19): never shorter
@@ -121,6 +135,9 @@ class Channel {
   DoorServices& services_;
 
  private:
+  // One byte through the colour-code reader; characters through WriteGlyph when glyphs is set.
+  void CodedByte(std::uint8_t b, bool glyphs);
+
   std::vector<IdleHook> idleHooks_;
 };
 

@@ -24,4 +24,6 @@ void ConsoleChannel::SetColour(std::uint8_t a) {
 
 void ConsoleChannel::WriteChar(std::uint8_t ch) { services_.console.Put(ch); }
 
+void ConsoleChannel::WriteGlyph(std::uint8_t ch) { services_.console.PutGlyph(ch); }
+
 }  // namespace torvik

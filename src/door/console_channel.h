@@ -20,6 +20,7 @@ class ConsoleChannel : public Channel {
   void ClearScreen() override;   // clears the console's window in its attribute
   void SetColour(std::uint8_t a) override;
   void WriteChar(std::uint8_t ch) override;  // Console::Put
+  void WriteGlyph(std::uint8_t ch) override;  // Console::PutGlyph
 };
 
 }  // namespace torvik

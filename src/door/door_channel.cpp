@@ -65,4 +65,9 @@ void DoorChannel::WriteChar(std::uint8_t ch) {
   Remote.WriteChar(ch);
 }
 
+void DoorChannel::WriteGlyph(std::uint8_t ch) {
+  Local.WriteGlyph(ch);
+  Remote.WriteGlyph(ch);
+}
+
 }  // namespace torvik

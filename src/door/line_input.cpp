@@ -15,7 +15,9 @@ void Channel::ReadLine(PString& s, std::uint8_t maxLen) {
   const std::size_t cells = maxLen;
   if (s.size() > cells) s.resize(cells);
 
-  WriteRaw(s);
+  RunIdleHooks();
+  // The pre-filled text is the caller's record's: drawn on the console, sent as it is.
+  for (std::size_t i = 0; i < s.size(); ++i) WriteGlyph(s.byte(i));
   for (std::size_t i = s.size(); i < cells; ++i) WriteChar(' ');
   // A full field leaves the cursor on its last character, not past the field.
   std::size_t back = s.size() == cells ? 1 : cells - s.size();

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "door/channel.h"
+#include "platform/console/console.h"
 #include "platform/dos_files.h"
 #include "platform/regular_file.h"
 
@@ -16,10 +17,12 @@ void Channel::ShowFile(const PString& name) {
   // device or a directory never ends.
   FileDescriptor file = OpenRegularFile(HostPath(name.view()), O_RDONLY);
   if (!file) {
-    PString message("Unable to open ");
-    message.append(name.view());
-    message.append(".");
-    WriteCodedLine(message);
+    PString shown = name;
+    shown.append(".");
+    // The name is the configuration's: drawn, not obeyed, on the console.
+    WriteCodedGlyphs("Unable to open ", shown);
+    WriteChar(kCarriageReturn);
+    WriteChar(kLineFeed);
     return;
   }
   auto block = std::make_unique<std::uint8_t[]>(kShowFileBlockSize);

@@ -10,4 +10,9 @@ void StoppableConsole::Put(std::uint8_t byte) {
   inner_.Put(byte);
 }
 
+void StoppableConsole::PutGlyph(std::uint8_t byte) {
+  if (int signal = PendingSignal(); signal != 0) throw OutputStopped{signal};
+  inner_.PutGlyph(byte);
+}
+
 }  // namespace torvik

@@ -22,6 +22,7 @@ class StoppableConsole final : public Console {
   explicit StoppableConsole(Console& inner) : inner_(inner) {}
 
   void Put(std::uint8_t byte) override;
+  void PutGlyph(std::uint8_t byte) override;
   void SetAttribute(std::uint8_t attribute) override { inner_.SetAttribute(attribute); }
   std::uint8_t Attribute() const override { return inner_.Attribute(); }
   void ClearWindow() override { inner_.ClearWindow(); }

@@ -105,6 +105,22 @@ TEST_F(ReadLineTest, FieldOfNoCellsReadsNothing) {
   EXPECT_EQ(Echo(), "");
 }
 
+// The field's text comes from the caller's record: on the console its BS
+// bytes are drawn and cannot walk back over the prompt; the caller gets the
+// bytes as they are.
+TEST_F(DoorTest, PreFilledTextIsDrawnOnTheConsoleAndSentAsItIsToTheCaller) {
+  DoorChannel door(services);
+  ASSERT_TRUE(door.Init(kTestPort, true, 0, kEmulationPlain));
+  screen.PutText("number: ");
+  driver.Receive(kTestPort, "\r");
+  PString s(std::string(4, '\b'));
+  door.ReadLine(s, 6);
+  EXPECT_EQ(s.str(), std::string(4, '\b'));
+  EXPECT_EQ(Row(1, 16), "number: \b\b\b\b    ");
+  EXPECT_EQ(driver.SentText(kTestPort), "\b\b\b\b  \b\b" "\b\b\b\b");
+  EXPECT_EQ(screen.CursorColumn(), 9);
+}
+
 TEST_F(DoorTest, LocalCursorKeyEntersItsScanCodeAndTheCursorEndsOnTheFirstCell) {
   DoorChannel door(services);
   ASSERT_TRUE(door.Init(kNoRemotePort, false, 0, kEmulationPlain));

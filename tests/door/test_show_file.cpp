@@ -86,6 +86,16 @@ TEST_F(ShowFileTest, ColourCodeSplitBetweenTwoReadBlocksStillApplies) {
   EXPECT_EQ(remote_.CodeState, kCodeReadingText);
 }
 
+// The name is the configuration's: on the console its CR is drawn.
+TEST_F(ShowFileTest, TheNameOfAFileThatCannotBeOpenedIsDrawnNotObeyed) {
+  ConsoleChannel local(services);
+  local.ShowFile(PString("Sysop\rMissing.SCR"));
+  EXPECT_EQ(Row(1, 36), "Unable to open Sysop\rMissing.SCR.   ");
+  EXPECT_EQ(screen.CursorRow(), 2);
+  remote_.ShowFile(PString("Sysop\rMissing.SCR"));
+  EXPECT_EQ(Sent(), "Unable to open Sysop\rMissing.SCR.\r\n");
+}
+
 TEST_F(ShowFileTest, HooksRunBeforeTheFileAndAgainForTheFailureLine) {
   CountingHook hook;
   remote_.AddIdleHook(hook.hook());

@@ -7,8 +7,11 @@
 // one row down and CR to the window's first column (LF at the window's last row
 // scrolls the window up one row, the new row blank in the current attribute);
 // every other byte is shown as its glyph and the cursor advances, wrapping to
-// the next row of the window past its right edge. Nothing a byte holds is ever
-// passed to a real terminal as a control sequence of its own.
+// the next row of the window past its right edge. PutGlyph() shows every
+// byte as its glyph, those four too: text that came from a record, a list or
+// a file is drawn, never obeyed (a name's CR does not send the cursor back
+// over what was shown). Nothing a byte holds is ever passed to a real
+// terminal as a control sequence of its own.
 //
 // Keys: KeyWaiting() never blocks; ReadKeyByte() is called only after it said
 // yes and gives the key's character code, or 0 and then (on the next call) the
@@ -45,12 +48,23 @@ class Console {
   virtual ~Console() = default;
 
   virtual void Put(std::uint8_t byte) = 0;
+  // The byte's glyph at the cursor, whatever the byte; the cursor advances.
+  virtual void PutGlyph(std::uint8_t byte) = 0;
   void PutText(std::string_view text) {
     for (char c : text) Put(static_cast<std::uint8_t>(c));
+  }
+  void PutGlyphs(std::string_view text) {
+    for (char c : text) PutGlyph(static_cast<std::uint8_t>(c));
   }
   // Put(), then CR LF.
   void PutLine(std::string_view text) {
     PutText(text);
+    Put(kCarriageReturn);
+    Put(kLineFeed);
+  }
+  // PutGlyph() for every byte of a line that holds outside text, then CR LF.
+  void PutGlyphLine(std::string_view text) {
+    PutGlyphs(text);
     Put(kCarriageReturn);
     Put(kLineFeed);
   }

@@ -22,6 +22,10 @@ void ScreenModel::Put(std::uint8_t byte) {
     default:
       break;
   }
+  PutGlyph(byte);
+}
+
+void ScreenModel::PutGlyph(std::uint8_t byte) {
   Cell& cell = cells_[Index(column_, row_)];
   cell = Cell{byte, attribute_};
   if (observer_ != nullptr) observer_->Glyph(column_, row_, cell);

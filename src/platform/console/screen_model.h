@@ -27,6 +27,7 @@ class ScreenModel : public Console {
   ScreenModel();
 
   void Put(std::uint8_t byte) override;
+  void PutGlyph(std::uint8_t byte) override;
   void SetAttribute(std::uint8_t attribute) override { attribute_ = attribute; }
   std::uint8_t Attribute() const override { return attribute_; }
   void ClearWindow() override;

@@ -95,6 +95,11 @@ void TerminalConsole::Put(std::uint8_t byte) {
   WriteOutIfLarge();
 }
 
+void TerminalConsole::PutGlyph(std::uint8_t byte) {
+  screen_.PutGlyph(byte);
+  WriteOutIfLarge();
+}
+
 void TerminalConsole::ClearWindow() {
   screen_.ClearWindow();
   WriteOutIfLarge();

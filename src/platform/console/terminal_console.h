@@ -50,6 +50,7 @@ class TerminalConsole final : public Console {
   TerminalConsole& operator=(const TerminalConsole&) = delete;
 
   void Put(std::uint8_t byte) override;
+  void PutGlyph(std::uint8_t byte) override;
   void SetAttribute(std::uint8_t attribute) override { screen_.SetAttribute(attribute); }
   std::uint8_t Attribute() const override { return screen_.Attribute(); }
   void ClearWindow() override;

@@ -45,6 +45,16 @@ void VtScreen::Put(std::uint8_t byte) {
   if (!screenMode_) MoveTo(model_.CursorColumn(), model_.CursorRow());
 }
 
+void VtScreen::PutGlyph(std::uint8_t byte) {
+  if (!IsTerminal()) {
+    out_.push_back(IsControlByte(byte) ? kMaskedControl : static_cast<char>(byte));
+    model_.PutGlyph(byte);
+    return;
+  }
+  model_.PutGlyph(byte);
+  if (!screenMode_) MoveTo(model_.CursorColumn(), model_.CursorRow());
+}
+
 void VtScreen::ClearWindow() {
   // Clearing the whole screen paints it anyway: no need to paint it first.
   if (IsTerminal() && !screenMode_) TakeScreen(!FullScreen(model_.Window()));

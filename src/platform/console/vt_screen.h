@@ -24,6 +24,7 @@
 // Only the control bytes that the console does not act on (all but BEL, BS,
 // LF and CR) and DEL go out as "?", so a file's ESC cannot act on a terminal
 // that the plain output is piped to; the code page's bytes 0x80-0xFF stay.
+// PutGlyph's control bytes, those four too, all go out as "?".
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,7 @@ class VtScreen final : public Console, private ScreenModel::Observer {
   VtScreen& operator=(const VtScreen&) = delete;
 
   void Put(std::uint8_t byte) override;
+  void PutGlyph(std::uint8_t byte) override;
   void SetAttribute(std::uint8_t attribute) override { model_.SetAttribute(attribute); }
   std::uint8_t Attribute() const override { return model_.Attribute(); }
   void ClearWindow() override;

@@ -41,6 +41,18 @@ TEST(VtScreenStream, BytesOfAFileShowAsGlyphsNeverAsSequences) {
   EXPECT_EQ(Take(bytes), kGrey + "<[2Jc31m*" " ^\xc9\xcd\xbb");
 }
 
+TEST(VtScreenStream, GlyphsOfTheBytesPutActsOn) {
+  VtScreen utf8(VtStyle::Utf8Terminal);
+  utf8.PutText("Mallory");
+  utf8.PutGlyphs("\rSysop\b\n\a");
+  EXPECT_EQ(Take(utf8), kGrey + "Mallory♪Sysop◘◙•");
+  EXPECT_EQ(utf8.Model().Bells(), 0);
+
+  VtScreen plain(VtStyle::Plain);
+  plain.PutGlyphs("a\rb\b\x1b\xe1");
+  EXPECT_EQ(Take(plain), "a?b??\xe1");
+}
+
 TEST(VtScreenStream, WrapAtColumnEightyIsAnExplicitLineEnd) {
   VtScreen screen(VtStyle::Utf8Terminal);
   screen.PutText(std::string(81, 'x'));

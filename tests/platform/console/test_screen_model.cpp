@@ -89,6 +89,17 @@ TEST(ScreenModel, GlyphsLandInTheCurrentAttributeAndControlBytesOtherThanFourSho
   EXPECT_EQ(screen.CursorColumn(), 9);
 }
 
+// Outside text is drawn: the four bytes that Put acts on become glyphs too.
+TEST(ScreenModel, PutGlyphDrawsEvenTheBytesPutActsOn) {
+  ScreenModel screen;
+  screen.PutText("ab");
+  screen.PutGlyphs("\r\b\n\a" "c");
+  EXPECT_EQ(screen.RowText(1).substr(0, 7), "ab\r\b\n\a" "c");
+  EXPECT_EQ(screen.CursorColumn(), 8);
+  EXPECT_EQ(screen.CursorRow(), 1);
+  EXPECT_EQ(screen.Bells(), 0);
+}
+
 TEST(ScreenModel, BellCountsAndChangesNoCell) {
   ScreenModel screen;
   screen.PutText("a\a\ab");
