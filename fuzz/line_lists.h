@@ -12,6 +12,7 @@ inline constexpr std::size_t kLineCut = 255;
 inline constexpr char kCr = '\r';
 inline constexpr char kLf = '\n';
 inline constexpr char kCtrlZ = '\x1A';
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 inline std::string_view BeforeCtrlZ(std::string_view text) { return text.substr(0, text.find(kCtrlZ)); }
 
@@ -32,10 +33,15 @@ inline std::vector<std::string> ModelToolLines(std::string_view text) {
   return lines;
 }
 
+// The verifier's files may open with a UTF-8 byte-order mark, which is no text.
+inline std::string_view WithoutByteOrderMark(std::string_view text) {
+  return text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size()) : text;
+}
+
 // The verifier's rule for the sysop's files: CR LF, a lone CR or a lone LF
 // ends a line.
 inline std::vector<std::string> ModelSysopLines(std::string_view text) {
-  text = BeforeCtrlZ(text);
+  text = BeforeCtrlZ(WithoutByteOrderMark(text));
   std::vector<std::string> lines;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -47,6 +53,13 @@ inline std::vector<std::string> ModelSysopLines(std::string_view text) {
     if (text[end] == kCr && at < text.size() && text[at] == kLf) ++at;
   }
   return lines;
+}
+
+// The last of those lines has no line end, and no Ctrl-Z stands after it.
+inline bool ModelLastLineTorn(std::string_view text) {
+  text = WithoutByteOrderMark(text);
+  if (text.find(kCtrlZ) != std::string_view::npos || text.empty()) return false;
+  return text.back() != kCr && text.back() != kLf;
 }
 
 }  // namespace torvik::fuzz

@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(index < expected.size());
     FUZZ_CHECK(line.view() == expected[index]);
     ++index;
+    FUZZ_CHECK(reader.Torn() == (index == expected.size() && torvik::fuzz::ModelLastLineTorn(text)));
   }
   FUZZ_CHECK(index == expected.size());
   return 0;

@@ -79,15 +79,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(expiry.XpDate() == value);
   FUZZ_CHECK(OnlyFieldChanged(record, expiry, UserRecord::kXpDateOffset, 4));
 
-  // The drop file: the first 460 bytes of a long enough file, or a refusal
-  // that leaves the record alone.
+  // The drop file: a file of exactly one record is read, any other is a
+  // refusal that leaves the record alone.
   UserRecord read = changed;
   const torvik::DropFileStatus status = torvik::ReadDropFile(file.Hold(torvik::fuzz::AsText(data, size)), read);
-  if (size >= UserRecord::kSize) {
+  if (size == UserRecord::kSize) {
     FUZZ_CHECK(status == torvik::DropFileStatus::kRead);
     FUZZ_CHECK(read == record);
   } else {
-    FUZZ_CHECK(status == torvik::DropFileStatus::kShortRecord);
+    FUZZ_CHECK(status == (size < UserRecord::kSize ? torvik::DropFileStatus::kShortRecord
+                                                   : torvik::DropFileStatus::kNotOneRecord));
     FUZZ_CHECK(read == changed);
   }
   return 0;

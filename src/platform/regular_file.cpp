@@ -10,18 +10,19 @@
 namespace torvik {
 namespace {
 
-// Calls writeSome(from, left, done) until every byte is out, again after a signal.
+// Calls writeSome(from, left, done) until every byte is out, again after a
+// signal; the number of bytes that went out.
 template <typename WriteSome>
-bool WriteAll(const void* buffer, std::size_t count, WriteSome writeSome) {
+std::size_t WriteAll(const void* buffer, std::size_t count, WriteSome writeSome) {
   const auto* at = static_cast<const unsigned char*>(buffer);
   std::size_t done = 0;
   while (done < count) {
     ssize_t put = writeSome(at + done, count - done, done);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
+    if (put <= 0) break;
     done += static_cast<std::size_t>(put);
   }
-  return true;
+  return done;
 }
 
 }  // namespace
@@ -90,16 +91,51 @@ ssize_t ReadFully(int fd, void* buffer, std::size_t count) {
 
 bool WriteFully(int fd, const void* buffer, std::size_t count) {
   return WriteAll(buffer, count, [fd](const unsigned char* from, std::size_t left, std::size_t) {
-    return ::write(fd, from, left);
-  });
+           return ::write(fd, from, left);
+         }) == count;
 }
 
 bool WriteFully(int fd, std::string_view bytes) { return WriteFully(fd, bytes.data(), bytes.size()); }
 
-bool WriteFullyAt(int fd, const void* buffer, std::size_t count, off_t offset) {
+bool AppendWhole(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  off_t start = -1;         // where the first part went
+  bool contiguous = true;   // every part went right after the one before
+  while (done < bytes.size()) {
+    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put == 0) errno = ENOSPC;  // nothing taken, and nothing said why
+    if (put <= 0) break;
+    // In append mode the position is the end of what this write put there.
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    if (end < 0) {
+      contiguous = false;
+    } else if (start < 0) {
+      start = end - put;
+    } else if (end - put != start + static_cast<off_t>(done)) {
+      contiguous = false;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  if (done == bytes.size()) return true;
+  const int why = errno;
+  struct stat info {};
+  if (done > 0 && contiguous && start >= 0 && ::fstat(fd, &info) == 0 &&
+      info.st_size == start + static_cast<off_t>(done)) {
+    (void)::ftruncate(fd, start);  // shrinking needs no room; if it fails, the part stays
+  }
+  errno = why;
+  return false;
+}
+
+std::size_t WriteAt(int fd, const void* buffer, std::size_t count, off_t offset) {
   return WriteAll(buffer, count, [fd, offset](const unsigned char* from, std::size_t left, std::size_t done) {
     return ::pwrite(fd, from, left, offset + static_cast<off_t>(done));
   });
+}
+
+bool WriteFullyAt(int fd, const void* buffer, std::size_t count, off_t offset) {
+  return WriteAt(fd, buffer, count, offset) == count;
 }
 
 }  // namespace torvik

@@ -74,5 +74,16 @@ bool WriteFully(int fd, const void* buffer, std::size_t count);
 bool WriteFully(int fd, std::string_view bytes);
 // The same at a given offset, the position left as it was.
 bool WriteFullyAt(int fd, const void* buffer, std::size_t count, off_t offset);
+// As WriteFullyAt, but the number of bytes that went in: count, or fewer
+// when a write failed (errno says why).
+std::size_t WriteAt(int fd, const void* buffer, std::size_t count, off_t offset);
+// For a descriptor in append mode: all the bytes go at the file's end, or
+// none stay there. When the system takes only part of them (a full disk, a
+// file-size limit), the file is cut back to where they began, but only while
+// they are still its last bytes, one run (the size says that nothing was
+// appended after them since); otherwise the part stays, joined to what
+// followed, and is no line of its own. False, with errno of the failed
+// write, when not all of them went.
+bool AppendWhole(int fd, std::string_view bytes);
 
 }  // namespace torvik

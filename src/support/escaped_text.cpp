@@ -16,13 +16,11 @@ int HexValue(char c) {
   return -1;
 }
 
-}  // namespace
-
-std::string EscapeText(std::string_view bytes) {
+std::string EscapedBytes(std::string_view bytes, bool doubleBackslash) {
   std::string text;
   text.reserve(bytes.size());
   for (char c : bytes) {
-    if (c == kBackslash) {
+    if (c == kBackslash && doubleBackslash) {
       text += "\\\\";
     } else if (c >= kFirstPrintable && c < kDelete) {
       text += c;
@@ -35,6 +33,12 @@ std::string EscapeText(std::string_view bytes) {
   }
   return text;
 }
+
+}  // namespace
+
+std::string EscapeText(std::string_view bytes) { return EscapedBytes(bytes, true); }
+
+std::string VisibleText(std::string_view bytes) { return EscapedBytes(bytes, false); }
 
 std::optional<std::string> UnescapeText(std::string_view text) {
   std::string bytes;

@@ -24,7 +24,7 @@ std::string FormatLogLine(std::int32_t julianDay, std::int32_t secondsOfDay, std
   // Event texts carry names, numbers and modem answers from outside; none of
   // their bytes may end the line early or act on a terminal showing the log.
   std::size_t textStart = line.size();
-  line += text;
+  line += text.substr(0, PString::kMaxLength);
   MaskControlBytes(std::span<char>(line).subspan(textStart));
   line += kLineEnd;
   return line;
@@ -40,7 +40,7 @@ bool ActivityLog::Open(std::string_view dosName) {
 }
 
 void ActivityLog::Append(const std::string& bytes) {
-  if (file_) WriteFully(file_.get(), bytes);
+  if (file_) AppendWhole(file_.get(), bytes);
 }
 
 void ActivityLog::Line(std::string_view text) {

@@ -1,10 +1,13 @@
 // activity_log.h - the activity log (TORVIK.LOG): one stamped line per event.
 //
 // A line reads "+ DD NNN HH:MM:SS TRK  " followed by the event text and CR LF
-// (day, three-letter month, 24-hour time). The log is opened for appending,
+// (day, three-letter month, 24-hour time); the text is cut at 255 characters,
+// as every string the verifier builds is. The log is opened for appending,
 // created when missing, and every line goes out in one append-mode write, so
 // nodes that share a log never mix their lines and each line is in the file
-// the moment it is logged. Only a regular file is taken as the log: a FIFO, a
+// the moment it is logged. A line goes in whole or not at all: one that the
+// system takes only part of (a full disk, a file-size limit) is cut back off
+// the file (platform/regular_file.h). Only a regular file is taken as the log: a FIFO, a
 // device or a directory under its name fails Open() at once. The log is only
 // written, never read.
 #pragma once
@@ -18,7 +21,7 @@
 namespace torvik {
 
 // The whole line, CR LF included, for the julian day and the seconds since
-// midnight; every control byte of text is written as "?".
+// midnight; of text its first 255 characters, every control byte written as "?".
 std::string FormatLogLine(std::int32_t julianDay, std::int32_t secondsOfDay, std::string_view text);
 
 // The sysop's line when the log can neither be opened nor created.

@@ -134,6 +134,12 @@ void CheckDropFile(const VerifierConfig& config, Checklist& list) {
               DropFileMessage(DropFileStatus::kCannotOpen, dosPath) + "\")");
     return;
   }
+  const std::string userPath = config.MAX_DIR.str() + config.USERFILE.str();
+  if (DropFileIsUserFile(dosPath, userPath)) {
+    list.Fail(label + ": the same file as the user file " + Where(userPath) + ": a run ends with \"" +
+              DropFileIsUserFileMessage(dosPath, userPath) + "\"");
+    return;
+  }
   UserRecord record;
   DropFileStatus status = ReadDropFile(dosPath, record);
   if (status == DropFileStatus::kCannotOpen) {
@@ -141,17 +147,16 @@ void CheckDropFile(const VerifierConfig& config, Checklist& list) {
     return;
   }
   const off_t size = SizeOf(host);
-  if (status == DropFileStatus::kShortRecord) {
-    list.Fail(label + ": " + std::to_string(size) + " bytes, less than one " + std::to_string(UserRecord::kSize) +
-              "-byte record: a run ends with \"" + DropFileMessage(status, dosPath) + "\"");
+  if (status == DropFileStatus::kShortRecord || status == DropFileStatus::kNotOneRecord) {
+    list.Fail(label + ": " + std::to_string(size) + " bytes, " +
+              (status == DropFileStatus::kShortRecord ? "less than" : "more than") + " one " +
+              std::to_string(UserRecord::kSize) + "-byte record: a run ends with \"" +
+              DropFileMessage(status, dosPath) + "\"" +
+              (status == DropFileStatus::kNotOneRecord ? " (a user file?)" : ""));
     return;
   }
   std::string line = label + ": a whole record (" + Quoted(record.UserName()) + ", Priv " +
                      std::to_string(record.Priv()) + ")";
-  if (size > static_cast<off_t>(UserRecord::kSize)) {
-    line += "; " + std::to_string(size) + " bytes, of which the record written back keeps the first " +
-            std::to_string(UserRecord::kSize);
-  }
   // By a new file renamed over it where that keeps the file's owner, group
   // and links, else in place, which needs the file writable: without either
   // the caller's new access is lost.
@@ -246,6 +251,37 @@ bool HoldsControl(const PString& text, bool tabAllowed) {
   return false;
 }
 
+// The first byte from 0x80 up, as "0xA0"; "" for text of ASCII only. Numbers
+// are ASCII, and an editor saving in UTF-8 turns a no-break space into two
+// such bytes that look like a blank.
+std::string FirstHighByte(const PString& text) {
+  for (char c : text.view()) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80) {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      return std::string("0x") + kHex[byte >> 4] + kHex[byte & 0x0F];
+    }
+  }
+  return {};
+}
+
+// What an unwanted or toll entry holds that no number does; "" for nothing.
+std::string OddInEntry(const PString& entry) {
+  for (char c : entry.view()) {
+    if (c == kBlank) return "a blank";
+    if (c == kTab) return "a tab";
+    if (IsControl(c)) return "a control byte";
+  }
+  const std::string high = FirstHighByte(entry);
+  return high.empty() ? "" : "the byte " + high;
+}
+
+// A torn last line (no line end) that the verifier does not read.
+void WarnTornLine(const std::string& where, const PString& line, Checklist& list) {
+  list.Warn(where + Quoted(line) + " has no line end: read as a line that a write cut short, and not used "
+                                   "(end it with a line end if it is meant)");
+}
+
 // Opens a list for reading; false (with its finding) when it does not open.
 bool OpenList(TextLineReader& file, const std::string& dosPath, const std::string& label,
               std::string_view consequence, Checklist& list) {
@@ -264,12 +300,18 @@ void CheckTranslations(const VerifierConfig& config, Checklist& list) {
   std::size_t translations = 0;
   while (file.ReadLine(line)) {
     ++number;
-    const PString content = ListLineContent(line);
-    const TranslationWords words = SplitTranslation(content);
-    if (words.pattern.empty()) continue;
     const std::string where = label + " line " + std::to_string(number) + ": ";
+    const PString content = ListLineContent(line, file.Torn());
+    const TranslationWords words = SplitTranslation(content);
+    if (words.pattern.empty()) {
+      if (file.Torn() && !SplitTranslation(ListLineContent(line)).pattern.empty()) WarnTornLine(where, line, list);
+      continue;
+    }
     if (HoldsControl(content, true)) {
       list.Warn(where + Quoted(content) + " holds a control byte");
+    } else if (const std::string high = FirstHighByte(content); !high.empty()) {
+      list.Warn(where + Quoted(content) + " holds the byte " + high +
+                ", which no number holds and no modem dials (saved in UTF-8?)");
     } else if (!words.rest.empty()) {
       list.Warn(where + Quoted(content) + ": a pattern and a replacement, then " + Quoted(words.rest) +
                 ", which no translation uses");
@@ -292,12 +334,15 @@ std::optional<std::string> CheckPrefixList(const std::string& dosPath, const std
   std::size_t entries = 0;
   while (file.ReadLine(line)) {
     ++number;
-    const PString entry = PrefixEntry(ListLineContent(line));
-    if (entry.empty()) continue;
+    const std::string where = label + " line " + std::to_string(number) + ": ";
+    const PString entry = PrefixEntry(ListLineContent(line, file.Torn()));
+    if (entry.empty()) {
+      if (file.Torn() && !PrefixEntry(ListLineContent(line)).empty()) WarnTornLine(where, line, list);
+      continue;
+    }
     ++entries;
-    if (HoldsControl(entry, false) || entry.view().find(kBlank) != std::string_view::npos) {
-      list.Warn(label + " line " + std::to_string(number) + ": " + Quoted(entry) +
-                " holds a blank, a tab or a control byte, which no number does: it never matches");
+    if (const std::string odd = OddInEntry(entry); !odd.empty()) {
+      list.Warn(where + Quoted(entry) + " holds " + odd + ", which no number does: it never matches");
     }
   }
   return Counted(entries, "entry", "entries");

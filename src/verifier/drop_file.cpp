@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/dos_files.h"
@@ -45,6 +47,9 @@ std::string ResolvedTarget(const std::string& hostPath) {
   }
   return path;
 }
+
+// A file longer than a record keeps what follows it: only a write in place does.
+bool LongerThanARecord(const struct stat& old) { return old.st_size > static_cast<off_t>(UserRecord::kSize); }
 
 std::string BaseNameOf(const std::string& path) {
   std::string::size_type slash = path.rfind('/');
@@ -98,12 +103,12 @@ bool CarryIdentity(int fd, const struct stat& old) {
 
 // The record in a new file under the temporary name, flushed, renamed over
 // target. `old` is the file it replaces, or null when there is none.
-bool ReplaceByRename(const std::string& target, const std::string& temporary, const struct stat* old,
-                     const UserRecord& record) {
+DropWriteStatus ReplaceByRename(const std::string& target, const std::string& temporary, const struct stat* old,
+                                const UserRecord& record) {
   // O_EXCL: the file written is one this call made, never something planted under the name.
   FileDescriptor file =
       OpenRegularFile(temporary, O_WRONLY | O_CREAT | O_EXCL, old != nullptr ? kPrivateMode : kNewFileMode);
-  if (!file) return false;
+  if (!file) return DropWriteStatus::kCannotOpen;
   bool ok = old == nullptr || CarryIdentity(file.get(), *old);
   ok = ok && WriteFully(file.get(), record.bytes().data(), record.bytes().size());
   ok = ok && ::fsync(file.get()) == 0;
@@ -111,21 +116,42 @@ bool ReplaceByRename(const std::string& target, const std::string& temporary, co
   ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
   if (!ok) {
     ::unlink(temporary.c_str());
-    return false;
+    return DropWriteStatus::kWriteFailed;
   }
   SyncDirectory(DirectoryOf(target));
-  return true;
+  return DropWriteStatus::kWritten;
 }
 
-// The record over the first 460 bytes of the file itself, in one write, then
-// the file cut after it: at every moment the file starts with a whole record.
-bool WriteInPlace(const std::string& target, const UserRecord& record) {
-  FileDescriptor file = OpenRegularFile(target, O_WRONLY);
-  if (!file) return false;
-  bool ok = WriteFullyAt(file.get(), record.bytes().data(), record.bytes().size(), 0);
-  ok = ok && ::ftruncate(file.get(), static_cast<off_t>(UserRecord::kSize)) == 0;
-  ok = ok && ::fsync(file.get()) == 0;
-  return file.Close() && ok;
+// The record over the first 460 bytes of the file itself, in one write; the
+// file keeps its length or grows to one record, never shrinks. What a write
+// cut short changed is put back from the bytes read before it.
+DropWriteStatus WriteInPlace(const std::string& target, const UserRecord& record) {
+  FileDescriptor file = OpenRegularFile(target, O_RDWR);
+  // A file we may write but not read is written all the same, without the undo.
+  const bool canUndo = static_cast<bool>(file);
+  if (!file) file = OpenRegularFile(target, O_WRONLY);
+  if (!file) return DropWriteStatus::kCannotOpen;
+  struct stat before {};
+  UserRecord::Bytes old{};
+  ssize_t held = 0;
+  if (canUndo) {
+    if (::fstat(file.get(), &before) != 0) return DropWriteStatus::kCannotOpen;
+    held = ::pread(file.get(), old.data(), old.size(), 0);
+    if (held < 0) return DropWriteStatus::kCannotOpen;
+  }
+  const std::size_t done = WriteAt(file.get(), record.bytes().data(), record.bytes().size(), 0);
+  if (done == record.bytes().size()) {
+    const bool synced = ::fsync(file.get()) == 0;
+    return file.Close() && synced ? DropWriteStatus::kWritten : DropWriteStatus::kWriteFailed;
+  }
+  if (canUndo) {
+    // The bytes changed lie within what was just written, so they fit again.
+    const std::size_t changed = std::min(done, static_cast<std::size_t>(held));
+    WriteAt(file.get(), old.data(), changed, 0);
+    if (done > static_cast<std::size_t>(held)) (void)::ftruncate(file.get(), before.st_size);
+    ::fsync(file.get());
+  }
+  return DropWriteStatus::kWriteFailed;
 }
 
 }  // namespace
@@ -145,18 +171,27 @@ DropFileStatus ReadDropFile(std::string_view dosPath, UserRecord& record) {
   ssize_t got = ReadFully(file.get(), bytes.data(), bytes.size());
   if (got < 0) return DropFileStatus::kCannotOpen;
   if (static_cast<std::size_t>(got) < UserRecord::kSize) return DropFileStatus::kShortRecord;
+  unsigned char more = 0;
+  const ssize_t beyond = ReadBlock(file.get(), &more, 1);
+  if (beyond < 0) return DropFileStatus::kCannotOpen;
+  if (beyond > 0) return DropFileStatus::kNotOneRecord;
   record = UserRecord(bytes);
   return DropFileStatus::kRead;
+}
+
+bool DropFileIsUserFile(std::string_view dropDosPath, std::string_view userDosPath) {
+  return SameFile(HostPath(dropDosPath), HostPath(userDosPath));
 }
 
 std::optional<WriteBack> PlannedWriteBack(std::string_view dosPath) {
   const std::string target = ResolvedTarget(HostPath(dosPath));
   struct stat old {};
   if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return std::nullopt;
+  if (LongerThanARecord(old)) return WriteBack::kWriteInPlace;
   return ChooseWriteBack(IdentityOf(old, DirectoryOf(target)));
 }
 
-bool WriteDropFile(std::string_view dosPath, const UserRecord& record) {
+DropWriteStatus WriteDropFile(std::string_view dosPath, const UserRecord& record) {
   std::string target = ResolvedTarget(HostPath(dosPath));
   std::string temporary = TemporaryFor(target);
   // Left by a run that was killed before its rename. Whatever cannot be
@@ -166,12 +201,13 @@ bool WriteDropFile(std::string_view dosPath, const UserRecord& record) {
   struct stat old {};
   if (::stat(target.c_str(), &old) != 0) {
     // No file to keep: the record goes in whole as a new one.
-    return errno == ENOENT && ReplaceByRename(target, temporary, nullptr, record);
+    if (errno != ENOENT) return DropWriteStatus::kCannotOpen;
+    return ReplaceByRename(target, temporary, nullptr, record);
   }
-  if (!S_ISREG(old.st_mode)) return false;
-  if (ChooseWriteBack(IdentityOf(old, DirectoryOf(target))) == WriteBack::kReplaceByRename &&
-      ReplaceByRename(target, temporary, &old, record)) {
-    return true;
+  if (!S_ISREG(old.st_mode)) return DropWriteStatus::kCannotOpen;
+  if (!LongerThanARecord(old) && ChooseWriteBack(IdentityOf(old, DirectoryOf(target))) == WriteBack::kReplaceByRename &&
+      ReplaceByRename(target, temporary, &old, record) == DropWriteStatus::kWritten) {
+    return DropWriteStatus::kWritten;
   }
   // Also where the rename path was chosen and could not be finished (a
   // sticky directory, a chown refused, a disk too full for a second copy).
@@ -186,6 +222,26 @@ std::string DropFileMessage(DropFileStatus status, std::string_view dosPath) {
       return "Unable to open " + std::string(dosPath);
     case DropFileStatus::kShortRecord:
       return "Unable to read a whole user record from " + std::string(dosPath);
+    case DropFileStatus::kNotOneRecord:
+      return "Unable to use " + std::string(dosPath) + " as the drop file: it holds more than one " +
+             std::to_string(UserRecord::kSize) + "-byte user record";
+  }
+  return {};
+}
+
+std::string DropFileIsUserFileMessage(std::string_view dropDosPath, std::string_view userDosPath) {
+  return "Unable to use " + std::string(dropDosPath) + " as the drop file: it is the user file " +
+         std::string(userDosPath);
+}
+
+std::string DropWriteMessage(DropWriteStatus status, std::string_view dosPath) {
+  switch (status) {
+    case DropWriteStatus::kWritten:
+      return {};
+    case DropWriteStatus::kCannotOpen:
+      return "Unable to open " + std::string(dosPath);
+    case DropWriteStatus::kWriteFailed:
+      return "Unable to write back " + std::string(dosPath);
   }
   return {};
 }

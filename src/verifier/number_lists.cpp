@@ -1,6 +1,12 @@
 // number_lists.cpp - line rules of the translation, unwanted and toll lists.
 #include "verifier/number_lists.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <string>
 
 #include "platform/dos_files.h"
@@ -21,9 +27,31 @@ constexpr std::string_view kStampSeparator = "; ";
 constexpr std::string_view kDatePicture = "MM/DD ";
 constexpr std::string_view kTimePicture = "HH:MM:SS";
 constexpr std::string_view kLineEnd = "\r\n";
+// Bytes read back from the end of a list to find its last line's ";".
+constexpr std::size_t kTailBytes = 4096;
+
+// The file's last line has no line end, and a ";" within what the reader
+// counts of it (its first 255 bytes): the entry before it is whole. A file
+// that cannot be read back counts as ending well.
+bool EndsInAnUnendedWholeLine(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || info.st_size <= 0) return false;
+  const std::size_t size = static_cast<std::size_t>(info.st_size);
+  const std::size_t length = std::min(size, kTailBytes);
+  std::string tail(length, '\0');
+  const ssize_t got = ::pread(fd, tail.data(), length, static_cast<off_t>(size - length));
+  if (got != static_cast<ssize_t>(length)) return false;
+  if (tail.back() == '\r' || tail.back() == '\n') return false;
+  const std::size_t end = tail.find_last_of("\r\n\x1A");
+  if (end == std::string::npos && length < size) return false;  // a line longer than the tail: not worth guessing
+  const std::string_view last = std::string_view(tail).substr(end == std::string::npos ? 0 : end + 1);
+  if (end != std::string::npos && tail[end] == '\x1A') return false;  // past the DOS end mark nothing is read
+  return last.substr(0, PString::kMaxLength).find(kComment) != std::string_view::npos;
+}
 }  // namespace
 
-PString ListLineContent(const PString& line) noexcept {
+PString ListLineContent(const PString& line, bool torn) noexcept {
+  if (torn && line.view().find(kComment) == std::string_view::npos) return {};
   Cursor pos = 1;
   return NextField(line, kComment, pos);
 }
@@ -64,7 +92,7 @@ bool ApplyTranslations(std::string_view dosPath, PString& number) {
   if (!file.Open(dosPath)) return false;
   PString line;
   while (file.ReadLine(line)) {
-    PString content = ListLineContent(line);
+    PString content = ListLineContent(line, file.Torn());
     if (content.empty()) continue;
     TranslateWithLine(content, number);
   }
@@ -76,7 +104,7 @@ ListScan ScanPrefixList(std::string_view dosPath, const PString& number) {
   if (!file.Open(dosPath)) return ListScan::kCannotOpen;
   PString line;
   while (file.ReadLine(line)) {
-    if (EntryMatches(ListLineContent(line), number)) return ListScan::kMatch;
+    if (EntryMatches(ListLineContent(line, file.Torn()), number)) return ListScan::kMatch;
   }
   return ListScan::kNoMatch;
 }
@@ -94,12 +122,18 @@ PString UnwantedLine(const PString& number, const PString& userName, std::int32_
   return line;
 }
 
-bool AppendListLine(std::string_view dosPath, const PString& line) {
-  FileDescriptor file = OpenForAppend(HostPath(dosPath));
-  if (!file) return false;
-  std::string bytes(line.view());
+ListAppend AppendListLine(std::string_view dosPath, const PString& line) {
+  const std::string hostPath = HostPath(dosPath);
+  // Read and write, to look at the last line; a list we may only write to
+  // is appended to all the same.
+  FileDescriptor file = OpenRegularFile(hostPath, O_RDWR | O_APPEND | O_CREAT);
+  if (!file && errno != EISDIR && errno != ENXIO) file = OpenForAppend(hostPath);
+  if (!file) return ListAppend::kCannotOpen;
+  std::string bytes;
+  if (EndsInAnUnendedWholeLine(file.get())) bytes += kLineEnd;
+  bytes += line.view();
   bytes += kLineEnd;
-  return WriteFully(file.get(), bytes);
+  return AppendWhole(file.get(), bytes) ? ListAppend::kAppended : ListAppend::kWriteFailed;
 }
 
 }  // namespace torvik

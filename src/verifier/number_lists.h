@@ -9,6 +9,11 @@
 // content trimmed of blanks (tabs belong to it) and matches every number that
 // begins with it, byte for byte; the first matching line decides.
 //
+// A last line without a line end (text_lines.h) is taken for what a write
+// cut short leaves: of it only what stands before a ";" counts, which was
+// written whole; a torn line without one is no entry at all, so a fragment
+// such as "1-" of an unwanted line never refuses every long-distance number.
+//
 // These calls touch only the files and report what they found; the messages
 // and log lines are the Verification's. Bytes from 0x80 up are compared as
 // they are.
@@ -22,7 +27,9 @@
 namespace torvik {
 
 // A line's content: the text before its first ";" (all of it without one).
-PString ListLineContent(const PString& line) noexcept;
+// Of a torn line (no line end, the file's last), only text before a ";"; ""
+// when it holds none.
+PString ListLineContent(const PString& line, bool torn = false) noexcept;
 
 // A translation line's words: tabs count as blanks; a missing replacement is
 // empty; rest is what stands after the second word, which no translation uses.
@@ -57,8 +64,17 @@ ListScan ScanPrefixList(std::string_view dosPath, const PString& number);
 PString UnwantedLine(const PString& number, const PString& userName, std::int32_t julianDay,
                      std::int32_t secondsOfDay) noexcept;
 // Appends line and CR LF in one append-mode write, creating the file when
-// missing; false when it can neither be opened nor created, or is no regular
-// file (a FIFO or a device under the name is refused at once).
-bool AppendListLine(std::string_view dosPath, const PString& line);
+// missing. The line goes in whole or not at all: a write the system takes
+// only part of (a full disk, a file-size limit) is cut back off the file
+// (platform/regular_file.h). After a last line that has no line end but
+// holds a ";" (a sysop's editor that ends no line), a CR LF goes first, so
+// that line and the new one both stay whole; after a torn line without one,
+// nothing goes first, so the fragment is never made into a line of its own.
+enum class ListAppend {
+  kAppended,
+  kCannotOpen,   // neither opened nor created, or no regular file (errno says why)
+  kWriteFailed,  // opened, and the line could not be written whole
+};
+ListAppend AppendListLine(std::string_view dosPath, const PString& line);
 
 }  // namespace torvik

@@ -23,6 +23,10 @@ int main(int argc, char** argv) {
   // A console whose reader went away (a closed pipe) must not kill the run
   // before the record is handed back: the write fails and the run goes on.
   std::signal(SIGPIPE, SIG_IGN);
+  // A file-size limit (ulimit -f) makes a write fail with EFBIG, which the
+  // log, the unwanted list and the drop file handle, rather than kill the
+  // door before it hands the record back.
+  std::signal(SIGXFSZ, SIG_IGN);
   TerminalConsole console(TerminalOptions{.readKeys = true});
   MonotonicClock clock;
   PollWaiter waiter(clock, console);

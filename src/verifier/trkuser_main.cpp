@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
     }
     const std::string& path = arguments[1];
     if (mode == "--add") return Append(path, record) ? 0 : kFailed;
-    if (!WriteDropFile(path, record)) {
+    if (WriteDropFile(path, record) != DropWriteStatus::kWritten) {
       std::fprintf(stderr, "trkuser: cannot write %s\n", EscapeText(path).c_str());
       return kFailed;
     }

@@ -18,7 +18,8 @@ namespace {
 constexpr std::size_t kRecordsPerBlock = 64;
 }  // namespace
 
-DuplicateResult FindDuplicatePhone(std::string_view dosPath, const PString& number) {
+DuplicateResult FindDuplicatePhone(std::string_view dosPath, const PString& number,
+                                   const std::function<bool()>& stop) {
   FileDescriptor file = OpenRegularFile(HostPath(dosPath), O_RDONLY);
   if (!file) return {DuplicateScan::kCannotOpen, {}};
 
@@ -28,6 +29,7 @@ DuplicateResult FindDuplicatePhone(std::string_view dosPath, const PString& numb
   std::vector<unsigned char> block(kRecordsPerBlock * UserRecord::kSize);
   std::size_t held = 0;  // bytes in block, always less than one record between reads
   for (;;) {
+    if (stop && stop()) return {DuplicateScan::kStopped, {}};
     ssize_t got = ReadBlock(file.get(), block.data() + held, block.size() - held);
     if (got <= 0) break;  // a read error ends the scan as the end of the file does
     held += static_cast<std::size_t>(got);

@@ -4,8 +4,13 @@
 // whole record's VerifiedPhone with the number, byte for byte; a partial
 // record at the end of a file whose size is not a multiple of 460 is never
 // compared. The file is only read, and closed before the call returns.
+//
+// A user file may be large (a board of many users, or a name that leads to
+// something huge): between blocks the scan asks whether to stop, so a caught
+// signal ends it within one block instead of after the whole file.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "support/pstring.h"
@@ -16,6 +21,7 @@ enum class DuplicateScan {
   kCannotOpen,
   kNotFound,
   kFound,
+  kStopped,  // asked to stop before the end; nothing is known
 };
 
 struct DuplicateResult {
@@ -23,7 +29,8 @@ struct DuplicateResult {
   PString userName;  // of the first matching record
 };
 
-// dosPath is MAX_DIR + USERFILE.
-DuplicateResult FindDuplicatePhone(std::string_view dosPath, const PString& number);
+// dosPath is MAX_DIR + USERFILE; stop, when given, is asked before each block.
+DuplicateResult FindDuplicatePhone(std::string_view dosPath, const PString& number,
+                                   const std::function<bool()>& stop = {});
 
 }  // namespace torvik

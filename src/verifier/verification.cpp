@@ -55,7 +55,8 @@ Verification::~Verification() {
 }
 
 void Verification::FailStart(std::string_view message) {
-  services_.console.PutLine(message);
+  // Names and tokens from the configuration are drawn, not obeyed.
+  services_.console.PutGlyphLine(message);
   DoorChannel::Done();  // a line opened before the failure is released
   throw RunEnded{kExitRefused};
 }
@@ -80,6 +81,10 @@ void Verification::Init() {
 
   CompleteNodeNames(Config.DROPFILE, Config.LOGFILE, Node);
 
+  // The board's users must never be written over with one caller's record.
+  if (DropFileIsUserFile(DropFilePath(), UserFilePath())) {
+    FailStart(DropFileIsUserFileMessage(DropFilePath(), UserFilePath()));
+  }
   DropFileStatus drop = ReadDropFile(DropFilePath(), User);
   if (drop != DropFileStatus::kRead) FailStart(DropFileMessage(drop, DropFilePath()));
 
@@ -139,9 +144,10 @@ void Verification::Done() {
   done_ = true;
   Log.Close(LogText("Close "));
   DoorChannel::Done();
-  if (!WriteDropFile(DropFilePath(), User)) {
+  const DropWriteStatus written = WriteDropFile(DropFilePath(), User);
+  if (written != DropWriteStatus::kWritten) {
     dropFileWritten_ = false;
-    services_.console.PutLine("Unable to open " + DropFilePath());
+    services_.console.PutGlyphLine(DropWriteMessage(written, DropFilePath()));
   }
 }
 
@@ -223,7 +229,9 @@ void Verification::ShowStatusClock() {
   const int row = console.CursorRow();
   console.SetWindow(TextWindow{1, kStatusRow, kScreenColumns, kStatusRow});
   console.SetAttribute(kStatusAttribute);
-  console.PutText(StatusLine.view());
+  // The name is the record's: a CR or a BS in it is drawn, and cannot move
+  // the line's text over itself.
+  console.PutGlyphs(StatusLine.view());
   console.SetAttribute(Attr);
   console.SetWindow(TextWindow{1, 1, kScreenColumns, kDialogueLastRow});
   console.MoveCursor(column, row);

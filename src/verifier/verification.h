@@ -185,6 +185,8 @@ class Verification : public DoorChannel {
  private:
   [[noreturn]] void EndRun();
   [[noreturn]] void FailStart(std::string_view message);
+  // The process may open no more files: logged and shown on the console, then the end.
+  [[noreturn]] void EndOutOfDescriptors(const std::string& dosName);
   void CheckSignals();
   void EndIfLineGone();  // ends the run when the caller's line is gone
   std::string LogText(std::string_view opening) const;  // the Open or Close line

@@ -130,7 +130,7 @@ void Verification::DialBack() {
     Remote.SendModemString(kLineReset);
     CheckSignals();
     EndIfLineGone();
-    Local.WriteCoded(PString("Dialing " + Number.str() + " ... "));
+    Local.WriteCodedGlyphs("Dialing ", PString(Number.str() + " ... "));
     Remote.SendModemString(Config.DIAL_PREFIX + Number + Config.DIAL_SUFFIX);
     CheckSignals();
     EndIfLineGone();

@@ -24,12 +24,20 @@ constexpr char kLongDistance = '1';
 
 constexpr double kDrainPauseSeconds = 2.0;
 
+// A caller who keeps typing numbers that are no number (Enter again and
+// again, a script) would grow the log by a line an entry for as long as the
+// call lasts. No honest caller is refused this many times in a row: the run
+// ends, logged.
+constexpr int kRefusedNumbersCap = 20;
+constexpr char kRefusedNumbersEvent[] = "No valid number after 20 entries.";
+
 }  // namespace
 
 void Verification::ShowIntro() {
   ShowFile(ScreenPath(Config.INTRO));
   WriteCoded(PString(Colour(kYellow) + "System's local area code: "));
-  WriteCodedLine(PString(Colour(kWhite) + Config.LOCAL_AREA.str()));
+  WriteCodedGlyphs(PString(Colour(kWhite)), Config.LOCAL_AREA);
+  WriteCodedLine(PString());
   WriteCodedLine(PString());
 }
 
@@ -37,10 +45,18 @@ void Verification::AskNumber() {
   WriteCoded(PString(Colour(kLightGrey) + "Enter your telephone number: " + Colour(kWhite)));
   Number = User.Phone();
   // A refused number gets no message: the field is offered again as typed.
-  do {
+  int refused = 0;
+  for (;;) {
     ReadLine(Number, kNumberFieldCells);
     LogLine("User supplied number: " + Number.str());
-  } while (!NormaliseNumber(Number));
+    if (NormaliseNumber(Number)) break;
+    if (++refused == kRefusedNumbersCap) {
+      LogLine(kRefusedNumbersEvent);
+      WriteCodedLine(PString());
+      WriteCodedLine(PString(Colour(kLightRed) + kRefusedNumbersEvent));
+      EndRun();
+    }
+  }
   WriteCodedLine(PString());
 }
 
@@ -70,7 +86,9 @@ void Verification::ScreenNumber() {
   if (Config.CHECK_DUPES && FindDuplicatePhone(Number)) refuse(Config.DUPE);
   TollCall = IsTollCall(Number);
   LogLine("Accepted number.");
-  WriteCodedLine(PString(Colour(kYellow) + "Number to be dialed: " + Colour(kWhite) + Number.str()));
+  // The number may hold what a translation put in it.
+  WriteCodedGlyphs(PString(Colour(kYellow) + "Number to be dialed: " + Colour(kWhite)), Number);
+  WriteCodedLine(PString());
   WriteCodedLine(PString());
   PressEnterOrEsc("continue");
 }

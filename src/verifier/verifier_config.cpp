@@ -5,6 +5,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "support/escaped_text.h"
 #include "verifier/text_lines.h"
 
 namespace torvik {
@@ -165,7 +166,9 @@ std::string ConfigErrorMessage(const ConfigResult& result, const PString& config
     case ConfigStatus::kCannotOpen:
       return "Unable to open " + configFileName.str();
     case ConfigStatus::kInvalidToken:
-      return "Invalid token in " + configFileName.str() + " - " + result.token.str();
+      // A key is ASCII: any other byte in it (a stray byte-order mark, a
+      // no-break space) is shown as \xNN rather than as nothing.
+      return "Invalid token in " + configFileName.str() + " - " + VisibleText(result.token.view());
     case ConfigStatus::kBadLocalArea:
       return "Invalid or missing LOCAL_AREA token in " + configFileName.str() + ".";
   }

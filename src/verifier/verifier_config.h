@@ -85,7 +85,8 @@ struct ConfigResult {
 // fills what a PASS_XPDATE text leaves out.
 ConfigResult ReadConfig(VerifierConfig& config, const Date& today);
 
-// The sysop's line for a failed read (without line end); "" for kRead.
+// The sysop's line for a failed read (without line end); "" for kRead. An
+// unknown key is shown with every byte that is not printable ASCII as \xNN.
 std::string ConfigErrorMessage(const ConfigResult& result, const PString& configFileName);
 
 // One line of the file under the line rules: the key upper-cased and the

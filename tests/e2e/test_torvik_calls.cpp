@@ -47,6 +47,8 @@ struct CallCase {
   std::vector<std::string> modemsimSays = {};       // modemsim's event lines, in this order
   std::vector<std::string> modemsimNever = {};      // event lines it never prints
   std::string stopModemsimAt = "";                  // after this event line modemsim is stopped
+  bool byteOrderMark = false;                       // TORVIK.CFG saved by an editor that writes one
+  rlim_t fileSizeLimit = RLIM_INFINITY;             // ulimit -f: a disk that is full
 };
 
 std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -109,6 +111,37 @@ const CallCase kCases[] = {
      .log = {kOpen, "User supplied number: 613-555-1234", "Number translated: " + kNumber,
              "Number found in unwanted list.", kClose},
      .changed = {{"verified-phone", kNumber}}},
+    // The list's last line is the fragment a full disk left of an append:
+    // it is read as torn and refuses no one.
+    {.name = "ATornUnwantedLineRefusesNoOne",
+     .scenario = {"--at", "dialed esc"},
+     .unwanted = "1-416-555-0199   ; 01/02 10:00:00Someone\r\n1-",
+     .exitCode = 1,
+     .log = {kOpen, "User supplied number: 613-555-1234", "Number translated: " + kNumber, "Accepted number.",
+             "User aborted verification.", kClose}},
+    // Saved by an editor of today: the marks are skipped, so the first
+    // entry of the list, and the first key of the configuration, count.
+    {.name = "FilesWithAByteOrderMark",
+     .unwanted = "\xEF\xBB\xBF" "1-613-555-12\r\n",
+     .exitCode = 1,
+     .log = {kOpen, "User supplied number: 613-555-1234", "Number translated: " + kNumber,
+             "Number found in unwanted list.", kClose},
+     .changed = {{"verified-phone", kNumber}},
+     .byteOrderMark = true},
+    // A full disk when the never-answered number is added: no part of the
+    // line stays in the list, and the log says the write failed.
+    {.name = "AnUnwantedLineThatDoesNotFit",
+     .scenario = {"--dial", "silent"},
+     .config = "DIAL_DELAY 2\r\n",
+     .toll = "1-613-555  ; across the river\r\n",
+     .unwanted = std::string(7995, ';') + "\r\n",
+     .exitCode = 1,
+     .log = {kOpen, "User supplied number: 613-555-1234", "Number translated: " + kNumber,
+             "Number listed as a toll call.", "Accepted number.", "Password generated.", "User supplied password.",
+             "Hang up.", "Attempt 1: Dialing ...", "Adding user to unwanted file.",
+             "Unable to write to unwanted file.", "Carrier lost.", kClose},
+     .changed = {{"minutes", "0"}},
+     .fileSizeLimit = 8000},
     {.name = "EscAtTheNumberShown",
      .scenario = {"--at", "dialed esc"},
      .exitCode = 1,
@@ -208,6 +241,7 @@ TEST_P(TorvikCall, EndsWithItsExitCodeLogAndRecord) {
   const CallCase& c = GetParam();
   BoardTree board;
   board.WriteConfig(c.config);
+  if (c.byteOrderMark) board.Write("torvik.cfg", "\xEF\xBB\xBF" + board.Read("torvik.cfg"));
   board.Write("max/torvik/TRNSLATE.CFG", "; nothing translated\r\n");
   board.Write("max/torvik/TOLL.CFG", c.toll);
   board.Write("max/torvik/UNWANTED.CFG", c.unwanted);
@@ -220,7 +254,7 @@ TEST_P(TorvikCall, EndsWithItsExitCodeLogAndRecord) {
   const std::string url = modemsim.Url();
   ASSERT_NE(url, "rfc2217://127.0.0.1:0") << modemsim.Output();
   TorvikProcess torvik(board.root(), {"-P1", "-B38400"},
-                       {{"TORVIK_COM1", url + c.lineSuffix}, {"LANG", "C.UTF-8"}});
+                       {{"TORVIK_COM1", url + c.lineSuffix}, {"LANG", "C.UTF-8"}}, c.fileSizeLimit);
   if (c.signal != 0) {
     ASSERT_TRUE(torvik.WaitFor("Press ENTER to continue, or ESC to abort ... ", kCallMs)) << torvik.Output();
     torvik.Signal(c.signal);

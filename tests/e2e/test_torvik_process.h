@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -153,11 +154,13 @@ class ModemPty {
   std::string received_;
 };
 
-// torvik on a pty of 80x25, started in a directory with extra environment.
+// torvik on a pty of 80x25, started in a directory with extra environment,
+// and with a file-size limit (ulimit -f, in bytes) when one is given.
 class TorvikProcess {
  public:
   TorvikProcess(const std::string& directory, const std::vector<std::string>& args,
-                const std::map<std::string, std::string>& environment = {}) {
+                const std::map<std::string, std::string>& environment = {},
+                rlim_t fileSizeLimit = RLIM_INFINITY) {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
@@ -166,6 +169,10 @@ class TorvikProcess {
     if (pid_ == 0) {
       if (::chdir(directory.c_str()) != 0) ::_exit(126);
       for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+      if (fileSizeLimit != RLIM_INFINITY) {
+        rlimit limit{fileSizeLimit, fileSizeLimit};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
+      }
       std::string program = std::string(TORVIK_BIN_DIR) + "/torvik";
       std::vector<char*> argv;
       argv.push_back(program.data());

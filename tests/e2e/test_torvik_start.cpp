@@ -19,6 +19,7 @@ struct FailedStart {
   std::string dropFile;
   std::string message;
   std::map<std::string, std::string> environment = {};
+  int userRecords = 0;  // max/user.bbs: that many copies of dropFile's record, when not 0
 };
 
 void PrintTo(const FailedStart& c, std::ostream* out) { *out << c.name; }
@@ -43,6 +44,15 @@ std::string Config(const std::string& maxDir, const std::string& extra = "") {
   return "LOCAL_AREA 613\r\nMAX_DIR " + maxDir + "\r\n" + extra;
 }
 
+// The console's output without its line ends as the pty gives them (CR, CR
+// LF): a line longer than the screen is one again.
+std::string Unwrapped(std::string output) {
+  for (std::size_t at = output.find("\r\r\n"); at != std::string::npos; at = output.find("\r\r\n", at)) {
+    output.erase(at, 3);
+  }
+  return output;
+}
+
 // The board tree's path is only known inside the test; "@" stands for it.
 class TorvikStartInTree : public ::testing::TestWithParam<FailedStart> {};
 
@@ -57,13 +67,17 @@ TEST_P(TorvikStartInTree, FailsWithItsLineAndLeavesNoTrace) {
   };
   board.Write("torvik.cfg", place(c.config));
   board.Write("max/lastuser.bbs", c.dropFile);
+  std::string users;
+  for (int i = 0; i < c.userRecords; ++i) users += c.dropFile;
+  if (c.userRecords != 0) board.Write("max/user.bbs", users);
   std::map<std::string, std::string> environment;
   for (const auto& [name, value] : c.environment) environment[name] = place(value);
   TorvikProcess torvik(board.root(), c.args, environment);
   EXPECT_EQ(torvik.WaitExit(), 1) << torvik.Output();
-  EXPECT_NE(torvik.Output().find(place(c.message)), std::string::npos) << torvik.Output();
+  EXPECT_NE(Unwrapped(torvik.Output()).find(place(c.message)), std::string::npos) << torvik.Output();
   EXPECT_FALSE(board.Exists("TORVIK.LOG"));
   EXPECT_EQ(board.Read("max/lastuser.bbs"), c.dropFile);
+  EXPECT_EQ(board.Read("max/user.bbs"), users);
 }
 
 const std::string kRecord = UserRecordBytes({});
@@ -109,6 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailedStart{"bad token", {}, "LOCAL_AREA 613\r\nPASS_PRIV 20\r\nfoo_bar 1\r\n", kRecord,
                     "Invalid token in TORVIK.CFG - FOO_BAR"},
         FailedStart{"no area", {}, "; nothing set\n\n", kRecord, "Invalid or missing LOCAL_AREA token in TORVIK.CFG."},
+        // A key with a byte that shows as nothing (a UTF-8 no-break space).
+        FailedStart{"unseen byte in a token", {}, "LOCAL_AREA 613\r\nfoo\xC2\xA0 1\r\n", kRecord,
+                    "Invalid token in TORVIK.CFG - FOO\\xC2\\xA0\r"},
         FailedStart{"long area", {}, "LOCAL_AREA 6135\n", kRecord, "Invalid or missing LOCAL_AREA token in TORVIK.CFG."}),
     [](const auto& info) {
       std::string name = info.param.name;
@@ -123,6 +140,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "Unable to read a whole user record from @/max/LASTUSER.BBS"},
         FailedStart{"empty drop file", {}, Config("@/max/"), "", "Unable to read a whole user record from"},
         FailedStart{"missing drop file", {"-N1"}, Config("@/max/"), kRecord, "Unable to open @/max/LASTUS01.BBS"},
+        // A byte-order mark before the first key: the configuration is read
+        // (the run gets as far as the drop file).
+        FailedStart{"configuration with a byte-order mark", {"-N1"}, "\xEF\xBB\xBF" + Config("@/max/"), kRecord,
+                    "Unable to open @/max/LASTUS01.BBS"},
+        // USER.BBS named by a slip: refused before anything is written.
+        FailedStart{"drop file that is the user file", {}, Config("@/max/", "DROPFILE USER.BBS\r\n"), kRecord,
+                    "Unable to use @/max/USER.BBS as the drop file: it is the user file @/max/USER.BBS",
+                    {}, 3},
+        FailedStart{"drop file longer than a record", {}, Config("@/max/"), kRecord + kRecord,
+                    "Unable to use @/max/LASTUSER.BBS as the drop file: it holds more than one 460-byte user record"},
         FailedStart{"no line", {"-P1", "-B38400"}, Config("@/max/"), kRecord, "Fossil driver not responding!",
                     {{"TORVIK_COM1", "@/no-such-line"}}},
         FailedStart{"log not creatable", {}, Config("@/max/", "LOGFILE @/nodir/torvik.log\r\n"), kRecord,

@@ -107,5 +107,28 @@ TEST(TorvikVterm, RowTwentyFiveTheTitleAndCp437GlyphsAsATerminalDrawsThem) {
   EXPECT_EQ(torvik.WaitExit(), 1);
 }
 
+// A record written to take the sysop's screen over: a CR in the name would
+// put "Sysop" over it on row 25, and 14 BS in the phone would walk the
+// number field back over its prompt. Both are drawn as the PC draws them.
+TEST(TorvikVterm, TheRecordsControlBytesAreDrawnNotObeyed) {
+  BoardTree board;
+  board.WriteConfig();
+  board.Write("max/torvik/TRNSLATE.CFG", "");
+  board.Write("max/torvik/TOLL.CFG", "");
+  board.Write("max/lastuser.bbs", UserRecordBytes({.name = "Mallory Crook\rSysop", .phone = std::string(14, '\b')}));
+  ModemsimProcess modemsim({"--once", "--at", "number silent"});
+  TorvikProcess torvik(board.root(), {"-P1", "-B38400"}, {{"TORVIK_COM1", modemsim.Url()}, {"LANG", "C.UTF-8"}});
+  ASSERT_TRUE(torvik.WaitFor("Enter your telephone number: ")) << torvik.Output();
+  const Terminal terminal(torvik.Output());
+
+  EXPECT_EQ(terminal.Text(kRows).substr(0, 21), U" Mallory Crook\u266ASysop ");
+  const int prompt = terminal.RowOf(U"Enter your telephone number: ");
+  ASSERT_NE(prompt, 0) << Narrow(terminal.Text(kRows - 2));
+  EXPECT_EQ(terminal.Text(prompt).substr(0, 43), U"Enter your telephone number: " + std::u32string(14, U'\u25D8'));
+
+  torvik.Signal(SIGTERM);
+  EXPECT_EQ(torvik.WaitExit(), 1);
+}
+
 }  // namespace
 }  // namespace torvik::e2e

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,34 @@ TEST_F(BoardDirectory, NamesTheUncompiledScreensThenPassesOnceTheyAreCompiled) {
       << after.output;
   EXPECT_FALSE(dir_.Exists("TORV01.LOG"));
   EXPECT_FALSE(dir_.Exists("max/torvik/UNWANTED.CFG"));
+}
+
+// The faults a sysop's editor or a slip leave in the board's files: the drop
+// file that is USER.BBS, a list saved in UTF-8 with a byte-order mark and a
+// no-break space, an unwanted list whose last line a full disk cut short.
+TEST_F(BoardDirectory, NamesTheFilesThatARunWouldMisread) {
+  ASSERT_EQ(RunTool("txt2scr", {"*"}, dir_.path() + "/max/torvik").exitCode, 0);
+  std::filesystem::remove(dir_ / "max/LASTUS01.BBS");
+  std::filesystem::create_symlink("USER.BBS", dir_ / "max/LASTUS01.BBS");
+  dir_.Write("max/torvik/TOLL.CFG", "\xEF\xBB\xBF" "1-900\r\n1-416-\xC2\xA0\r\n");
+  dir_.Write("max/torvik/UNWANTED.CFG", "1-613-555-0000   ; 01/02 10:00:00Someone\r\n1-");
+  ToolRun run = Check();
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  const std::string max = dir_.path() + "/max/";
+  const std::string trk = max + "torvik/";
+  for (const std::string& line :
+       {"FAIL  drop file " + max + "LASTUS01.BBS: the same file as the user file " + max + "USER.BBS: a run ends with "
+        "\"Unable to use max/LASTUS01.BBS as the drop file: it is the user file max/USER.BBS\"\n",
+        "WARN  toll list " + trk + "TOLL.CFG line 2: \"1-416-\xC2\xA0\" holds the byte 0xC2, which no number does: "
+        "it never matches\n",
+        "ok    toll list " + trk + "TOLL.CFG: 2 entries\n",
+        "WARN  unwanted list " + trk + "UNWANTED.CFG line 2: \"1-\" has no line end: read as a line that a write cut "
+        "short, and not used (end it with a line end if it is meant)\n",
+        "ok    unwanted list " + trk + "UNWANTED.CFG: 1 entry, opens for appending\n",
+        std::string("FAIL  not ready (1 failure, 2 warnings): mend every FAIL line before going live\n")}) {
+    EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+  }
+  EXPECT_EQ(dir_.Read("max/USER.BBS"), Record("Pat Caller") + Record("Ann"));
 }
 
 TEST_F(BoardDirectory, OpensTheLineOfThePort) {

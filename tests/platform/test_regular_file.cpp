@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "fakes/file_size_limit.h"
 #include "platform/regular_file.h"
 
 namespace torvik {
@@ -109,6 +110,24 @@ TEST_F(RegularFileTest, AppendCreatesAMissingFileAndAddsAtTheEnd) {
   EXPECT_TRUE(WriteFully(again.get(), "two\r\n"));
   std::ifstream in(Path("new.log"), std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "one\r\ntwo\r\n");
+}
+
+// A full disk, as a file-size limit makes one: a line that does not fit
+// whole leaves nothing of itself, and what fits still goes in.
+TEST_F(RegularFileTest, AnAppendGoesInWholeOrLeavesNothing) {
+  std::ofstream(Path("list.cfg"), std::ios::binary) << std::string(90, 'o') << "\r\n";
+  FileDescriptor file = OpenForAppend(Path("list.cfg"));
+  ASSERT_TRUE(file);
+  {
+    testing::FileSizeLimit limit(100);
+    errno = 0;
+    EXPECT_FALSE(AppendWhole(file.get(), "1-416-555-0199\r\n"));  // 8 of its 16 bytes would fit
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_TRUE(AppendWhole(file.get(), "1-416-\r\n"));
+    EXPECT_FALSE(AppendWhole(file.get(), "9\r\n"));  // no room at all
+  }
+  std::ifstream in(Path("list.cfg"), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string(90, 'o') + "\r\n1-416-\r\n");
 }
 
 TEST_F(RegularFileTest, WriteAtAnOffsetLeavesThePositionAndTheRest) {

@@ -25,5 +25,13 @@ TEST(EscapedText, UnprintableBytesAndTheBackslashAreWrittenOutAndReadBack) {
   for (const char* bad : {"\\", "\\x4", "\\xZZ", "\\n", "a\\x1"}) EXPECT_EQ(UnescapeText(bad), std::nullopt) << bad;
 }
 
+// Only shown, never read back: the backslash of a DOS path stays single.
+TEST(EscapedText, VisibleTextShowsEveryByteThatIsNotPrintableAscii) {
+  EXPECT_EQ(VisibleText("\xEF\xBB\xBFLOCAL_AREA"), "\\xEF\\xBB\\xBFLOCAL_AREA");
+  EXPECT_EQ(VisibleText("1-416-\xC2\xA0"), "1-416-\\xC2\\xA0");
+  EXPECT_EQ(VisibleText(std::string("C:\\MAX\\\x1b\0", 9)), "C:\\MAX\\\\x1B\\x00");
+  EXPECT_EQ(VisibleText(""), "");
+}
+
 }  // namespace
 }  // namespace torvik

@@ -14,33 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "fakes/file_size_limit.h"
 #include "tools/output_file.h"
 
 namespace torvik {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A file-size limit for the test's span, with SIGXFSZ ignored as the
-// converters ignore it, so that a write past it fails with EFBIG.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-    previous_ = signal(SIGXFSZ, SIG_IGN);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, previous_);
-  }
-
- private:
-  rlimit saved_{};
-  sighandler_t previous_ = SIG_DFL;
-};
+using testing::FileSizeLimit;
 
 class OutputFileTest : public ::testing::Test {
  protected:

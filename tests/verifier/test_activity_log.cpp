@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "fakes/file_size_limit.h"
 #include "support/dates.h"
 #include "temp_tree.h"
 #include "verifier/activity_log.h"
@@ -24,6 +25,33 @@ TEST(ActivityLog, LineFormatToTheByte) {
             "+ 30 Sep 23:59:59 TRK  \r\n");
   EXPECT_EQ(FormatLogLine(JulianDay(12, 1, 2026), 0, "Open TORVIK v1.0\xE1, A (Priv 10)"),
             "+ 01 Dec 00:00:00 TRK  Open TORVIK v1.0\xE1, A (Priv 10)\r\n");
+}
+
+// The text is a string as every other: its first 255 characters.
+TEST(ActivityLog, TheTextIsCutAt255Characters) {
+  const std::string response = "Response: " + std::string(300, 'R');
+  EXPECT_EQ(FormatLogLine(JulianDay(3, 5, 1996), 0, response),
+            "+ 05 Mar 00:00:00 TRK  Response: " + std::string(245, 'R') + "\r\n");
+}
+
+// On a full disk a line goes in whole or not at all; the next one that fits
+// starts a line of its own.
+TEST(ActivityLog, ALineThatDoesNotFitLeavesNoPartOfItself) {
+  TempTree tree;
+  const std::string first = FormatLogLine(JulianDay(12, 26, 2026), 0, "Open TORVIK v1.0\xE1, Pat Caller (Priv 10)");
+  tree.Write("TORVIK.LOG", first);
+  ActivityLog log;
+  ASSERT_TRUE(log.Open(tree.Path("TORVIK.LOG")));
+  {
+    testing::FileSizeLimit limit(first.size() + 30);
+    log.Line("Number translated: 1-613-555-1234");  // 57 bytes
+    log.Line("Hang up.");                           // 32 bytes
+  }
+  const std::string text = tree.Read("TORVIK.LOG");
+  EXPECT_EQ(text.substr(0, first.size()), first);
+  EXPECT_EQ(text.size(), first.size()) << text;
+  log.Line("Carrier lost.");
+  EXPECT_TRUE(std::regex_match(tree.Read("TORVIK.LOG").substr(first.size()), std::regex(kStamp + "Carrier lost\\.\r\n")));
 }
 
 TEST(ActivityLog, ANameCannotForgeALineNorReachTheTerminal) {

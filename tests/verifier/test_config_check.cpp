@@ -183,6 +183,16 @@ TEST(BoardCheck, EachBrokenTreeNamesItsFault) {
       {"short drop file", [](Board& b) { b.tree.Write("max/lastus01.bbs", std::string(459, 'x')); },
        {"drop file " + max + "lastus01.bbs: 459 bytes, less than one 460-byte record: a run ends with \"Unable to "
         "read a whole user record from "}},
+      {"drop file of three records", [](Board& b) { b.tree.Write("max/lastus01.bbs", std::string(1380, 'x')); },
+       {"drop file " + max + "lastus01.bbs: 1380 bytes, more than one 460-byte record: a run ends with \"Unable to "
+        "use " + max + "LASTUS01.BBS as the drop file: it holds more than one 460-byte user record\" (a user file?)"}},
+      {"drop file a link to the user file",
+       [](Board& b) {
+         std::filesystem::remove(b.tree.Path("max/lastus01.bbs"));
+         std::filesystem::create_symlink("user.bbs", b.tree.Path("max/lastus01.bbs"));
+       },
+       {"drop file " + max + "lastus01.bbs: the same file as the user file " + max + "user.bbs: a run ends with "
+        "\"Unable to use " + max + "LASTUS01.BBS as the drop file: it is the user file " + max + "USER.BBS\""}},
       {"drop file a directory",
        [](Board& b) {
          std::filesystem::remove(b.tree.Path("max/lastus01.bbs"));
@@ -312,9 +322,21 @@ TEST(BoardCheck, WarningsLeaveTheBoardReady) {
       {"a translation that changes nothing", [](Board& b) { b.tree.Write("max/torvik/TRNSLATE.CFG", "-555- -555-\r\n"); },
        "TRNSLATE.CFG line 1: \"-555- -555-\" changes nothing"},
       {"a toll entry with a blank inside", [](Board& b) { b.tree.Write("max/torvik/TOLL.CFG", "\r\n1 900\r\n"); },
-       "toll list " + trk + "TOLL.CFG line 2: \"1 900\" holds a blank, a tab or a control byte"},
+       "toll list " + trk + "TOLL.CFG line 2: \"1 900\" holds a blank, which no number does: it never matches"},
       {"an unwanted entry with a tab", [](Board& b) { b.tree.Write("max/torvik/UNWANTED.CFG", "1-900\t; never\r\n"); },
-       "UNWANTED.CFG line 1: \"1-900?\" holds a blank, a tab or a control byte"},
+       "UNWANTED.CFG line 1: \"1-900?\" holds a tab, which no number does: it never matches"},
+      {"a toll entry saved in UTF-8 with a no-break space",
+       [](Board& b) { b.tree.Write("max/torvik/TOLL.CFG", "1-416-\xC2\xA0; Toronto\r\n"); },
+       "TOLL.CFG line 1: \"1-416-\xC2\xA0\" holds the byte 0xC2, which no number does: it never matches"},
+      {"a translation saved in UTF-8", [](Board& b) { b.tree.Write("max/torvik/TRNSLATE.CFG", "-555-\xC2\xA0 -556-\r\n"); },
+       "TRNSLATE.CFG line 1: \"-555-\xC2\xA0 -556-\" holds the byte 0xC2, which no number holds and no modem dials"},
+      {"an unwanted list whose last line was cut short",
+       [](Board& b) { b.tree.Write("max/torvik/UNWANTED.CFG", "1-613-555-0000   ; 01/02 10:00:00Someone\r\n1-"); },
+       "unwanted list " + trk + "UNWANTED.CFG line 2: \"1-\" has no line end: read as a line that a write cut "
+       "short, and not used (end it with a line end if it is meant)"},
+      {"a translation list whose last line has no line end",
+       [](Board& b) { b.tree.Write("max/torvik/TRNSLATE.CFG", "-555- -556-\r\n-557- -5"); },
+       "TRNSLATE.CFG line 2: \"-557- -5\" has no line end"},
       {"carrier with no call", [](Board& b) { b.driver.SetCarrier(0, true); },
        "line 1: carrier present with no call on the line: a modem set to AT&C0", kWithLine},
       {"a line without carrier detect", [](Board& b) { b.driver.SetCarrierWire(0, false); },
@@ -396,7 +418,7 @@ TEST(BoardCheck, NothingFromTheFilesReachesTheTerminalRaw) {
     }
   }
   EXPECT_NE(all.find("DIAL_PREFIX \"AT?[2JDT\" (line 5)"), std::string::npos) << all;
-  EXPECT_NE(all.find("Invalid token in " + board.ConfigName() + " - FO?O"), std::string::npos) << all;
+  EXPECT_NE(all.find("Invalid token in " + board.ConfigName() + " - FO\\x1BO"), std::string::npos) << all;
   EXPECT_NE(all.find("a whole record (\"Eve?[31m?\", Priv 10)"), std::string::npos) << all;
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <random>
 
+#include "fakes/file_size_limit.h"
 #include "record_bytes.h"
 #include "temp_tree.h"
 #include "verifier/drop_file.h"
@@ -18,6 +19,7 @@ namespace torvik {
 namespace {
 
 using testing::PatternedRecord;
+using testing::PutText;
 using testing::RecordText;
 using testing::TempTree;
 
@@ -65,17 +67,35 @@ TEST(DropFile, RoundTripIsByteForByte) {
   UserRecord record;
   ASSERT_EQ(ReadDropFile(tree.Path("MAX/LASTUSER.BBS"), record), DropFileStatus::kRead);
   EXPECT_EQ(record, original);
-  ASSERT_TRUE(WriteDropFile(tree.Path("MAX/LASTUSER.BBS"), record));
+  ASSERT_EQ(WriteDropFile(tree.Path("MAX/LASTUSER.BBS"), record), DropWriteStatus::kWritten);
   EXPECT_EQ(TempTree::ReadFile(path), RecordText(original));
 }
 
-TEST(DropFile, ReadsTheFirstRecordOfALongerFile) {
+// A file of more than one record is no drop file (USER.BBS named by a
+// slip): refused before anything is written, and so is the user file itself
+// under any name.
+TEST(DropFile, ALongerFileAndTheUserFileAreRefused) {
   TempTree tree;
-  const UserRecord original = PatternedRecord();
-  tree.Write("LASTUSER.BBS", RecordText(original) + "trailing bytes");
+  const std::string users = RecordText(PatternedRecord()) + RecordText(UserRecord{}) + RecordText(PatternedRecord());
+  tree.Write("max/USER.BBS", users);
   UserRecord record;
-  ASSERT_EQ(ReadDropFile(tree.Path("LASTUSER.BBS"), record), DropFileStatus::kRead);
-  EXPECT_EQ(record, original);
+  EXPECT_EQ(ReadDropFile(tree.Path("max/USER.BBS"), record), DropFileStatus::kNotOneRecord);
+  EXPECT_EQ(record, UserRecord{});
+  EXPECT_EQ(ReadDropFile(tree.Write("ONE.BBS", RecordText(PatternedRecord()) + "x"), record),
+            DropFileStatus::kNotOneRecord);
+  EXPECT_EQ(DropFileMessage(DropFileStatus::kNotOneRecord, "\\MAX\\USER.BBS"),
+            "Unable to use \\MAX\\USER.BBS as the drop file: it holds more than one 460-byte user record");
+
+  tree.Write("max/LASTUSER.BBS", RecordText(PatternedRecord()));
+  std::filesystem::create_hard_link(tree.Path("max/USER.BBS"), tree.Path("max/HARD.BBS"));
+  std::filesystem::create_symlink("USER.BBS", tree.Path("max/LINKED.BBS"));
+  EXPECT_TRUE(DropFileIsUserFile(tree.Path("MAX/user.bbs"), tree.Path("max/USER.BBS")));  // another spelling
+  EXPECT_TRUE(DropFileIsUserFile(tree.Path("max/HARD.BBS"), tree.Path("max/USER.BBS")));
+  EXPECT_TRUE(DropFileIsUserFile(tree.Path("max/LINKED.BBS"), tree.Path("max/USER.BBS")));
+  EXPECT_FALSE(DropFileIsUserFile(tree.Path("max/LASTUSER.BBS"), tree.Path("max/USER.BBS")));
+  EXPECT_EQ(DropFileIsUserFileMessage("\\MAX\\LINKED.BBS", "\\MAX\\USER.BBS"),
+            "Unable to use \\MAX\\LINKED.BBS as the drop file: it is the user file \\MAX\\USER.BBS");
+  EXPECT_EQ(tree.Read("max/USER.BBS"), users);
 }
 
 TEST(DropFile, PartialEmptyMissingAndDirectoryAreRefusedWhole) {
@@ -111,20 +131,66 @@ TEST(DropFile, PartialEmptyMissingAndDirectoryAreRefusedWhole) {
 TEST(DropFile, WriteReplacesAtomicallyKeepingPermissionsAndLeavesNoTemporary) {
   TempTree tree;
   std::string directory = tree.MakeDirectory("max");
-  std::string path = tree.Write("max/LASTUSER.BBS", std::string(1000, 'o'));  // longer than a record
+  std::string path = tree.Write("max/LASTUSER.BBS", std::string(UserRecord::kSize, 'o'));
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
   struct stat before {};
   ASSERT_EQ(::stat(path.c_str(), &before), 0);
 
   UserRecord record = PatternedRecord();
   record.SetPriv(30);
-  ASSERT_TRUE(WriteDropFile(path, record));
-  EXPECT_EQ(TempTree::ReadFile(path), RecordText(record));  // truncated to the one record
+  ASSERT_EQ(WriteDropFile(path, record), DropWriteStatus::kWritten);
+  EXPECT_EQ(TempTree::ReadFile(path), RecordText(record));
   EXPECT_EQ(ModeOf(path), 0640u);
   EXPECT_EQ(EntriesIn(directory), 1u);
   struct stat after {};
   ASSERT_EQ(::stat(path.c_str(), &after), 0);
   EXPECT_NE(after.st_ino, before.st_ino);  // a new file renamed in, not rewritten in place
+}
+
+// A file that has grown past one record since it was read keeps what
+// follows the record: written in place, though a rename could replace it.
+TEST(DropFile, TheWriteBackNeverShortensAFile) {
+  TempTree tree;
+  const std::string tail = RecordText(UserRecord{}) + "more";
+  std::string path = tree.Write("max/LASTUSER.BBS", RecordText(PatternedRecord()) + tail);
+  const struct stat before = StatOf(path);
+  UserRecord record = PatternedRecord();
+  record.SetPriv(30);
+  EXPECT_EQ(PlannedWriteBack(path), WriteBack::kWriteInPlace);
+  ASSERT_EQ(WriteDropFile(path, record), DropWriteStatus::kWritten);
+  EXPECT_EQ(TempTree::ReadFile(path), RecordText(record) + tail);
+  EXPECT_EQ(StatOf(path).st_ino, before.st_ino);
+  EXPECT_EQ(EntriesIn(tree.Path("max")), 1u);
+}
+
+// A disk too full for the record (a file-size limit of 100 bytes makes one):
+// by the rename and in place, the board's record stays byte for byte as it
+// was, no temporary file is left, and the write-back reports its failure.
+TEST(DropFile, AWriteBackThatFailsLeavesTheRecordAsItWas) {
+  TempTree tree;
+  const std::string old = RecordText(PatternedRecord());
+  const std::string renamed = tree.Write("renamed/LASTUSER.BBS", old);
+  const std::string linked = tree.Write("linked/LASTUSER.BBS", old);
+  std::filesystem::create_hard_link(linked, tree.Path("board.bbs"));
+  ASSERT_EQ(PlannedWriteBack(renamed), WriteBack::kReplaceByRename);
+  ASSERT_EQ(PlannedWriteBack(linked), WriteBack::kWriteInPlace);
+  UserRecord record = PatternedRecord();
+  record.SetPriv(30);
+  PutText(record, UserRecord::kUserNameOffset, "Someone Else Entirely");
+  for (const std::string& path : {renamed, linked}) {
+    SCOPED_TRACE(path);
+    {
+      testing::FileSizeLimit limit(100);
+      EXPECT_EQ(WriteDropFile(path, record), DropWriteStatus::kWriteFailed);
+    }
+    EXPECT_EQ(TempTree::ReadFile(path), old);
+    EXPECT_EQ(EntriesIn(std::filesystem::path(path).parent_path().string()), 1u);
+  }
+  EXPECT_EQ(DropWriteMessage(DropWriteStatus::kWriteFailed, "\\MAX\\LASTUSER.BBS"),
+            "Unable to write back \\MAX\\LASTUSER.BBS");
+  // With room again, the record goes in.
+  ASSERT_EQ(WriteDropFile(renamed, record), DropWriteStatus::kWritten);
+  EXPECT_EQ(TempTree::ReadFile(renamed), RecordText(record));
 }
 
 TEST(DropFile, WriteThroughALinkReplacesTheTarget) {
@@ -133,7 +199,7 @@ TEST(DropFile, WriteThroughALinkReplacesTheTarget) {
   std::string link = tree.Path("LASTUSER.BBS");
   std::filesystem::create_symlink(target, link);
   UserRecord record = PatternedRecord();
-  ASSERT_TRUE(WriteDropFile(link, record));
+  ASSERT_EQ(WriteDropFile(link, record), DropWriteStatus::kWritten);
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(TempTree::ReadFile(target), RecordText(record));
 }
@@ -149,7 +215,7 @@ TEST(DropFile, ALinkWhoseTargetHasGoneIsWrittenThroughAndStaysALink) {
     const std::string link = tree.Path("LASTUSER.BBS");
     std::filesystem::remove(link);
     std::filesystem::create_symlink(target, link);
-    ASSERT_TRUE(WriteDropFile(link, record));
+    ASSERT_EQ(WriteDropFile(link, record), DropWriteStatus::kWritten);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(TempTree::ReadFile(std::filesystem::path(target).is_absolute() ? target : tree.Path(target)),
               RecordText(record));
@@ -157,27 +223,27 @@ TEST(DropFile, ALinkWhoseTargetHasGoneIsWrittenThroughAndStaysALink) {
   // Through a second link, itself pointing at the first.
   std::filesystem::remove(tree.Path("nodes/relative.bbs"));
   std::filesystem::create_symlink("LASTUSER.BBS", tree.Path("LASTUS01.BBS"));
-  ASSERT_TRUE(WriteDropFile(tree.Path("LASTUS01.BBS"), record));
+  ASSERT_EQ(WriteDropFile(tree.Path("LASTUS01.BBS"), record), DropWriteStatus::kWritten);
   EXPECT_TRUE(std::filesystem::is_symlink(tree.Path("LASTUS01.BBS")));
   EXPECT_EQ(tree.Read("nodes/relative.bbs"), RecordText(record));
 
   std::filesystem::create_symlink("LOOP.BBS", tree.Path("LOOP.BBS"));
-  EXPECT_FALSE(WriteDropFile(tree.Path("LOOP.BBS"), record));
+  EXPECT_NE(WriteDropFile(tree.Path("LOOP.BBS"), record), DropWriteStatus::kWritten);
   EXPECT_TRUE(std::filesystem::is_symlink(tree.Path("LOOP.BBS")));
 }
 
 TEST(DropFile, WriteCreatesAMissingFileAndFailsWithoutADirectory) {
   TempTree tree;
   UserRecord record = PatternedRecord();
-  ASSERT_TRUE(WriteDropFile(tree.Path("NEW.BBS"), record));
+  ASSERT_EQ(WriteDropFile(tree.Path("NEW.BBS"), record), DropWriteStatus::kWritten);
   EXPECT_EQ(tree.Read("NEW.BBS"), RecordText(record));
-  EXPECT_FALSE(WriteDropFile(tree.Path("nodir/LASTUSER.BBS"), record));
+  EXPECT_NE(WriteDropFile(tree.Path("nodir/LASTUSER.BBS"), record), DropWriteStatus::kWritten);
   tree.MakeDirectory("adir.bbs");
-  EXPECT_FALSE(WriteDropFile(tree.Path("adir.bbs"), record));
+  EXPECT_NE(WriteDropFile(tree.Path("adir.bbs"), record), DropWriteStatus::kWritten);
   EXPECT_TRUE(std::filesystem::is_directory(tree.Path("adir.bbs")));
   // A FIFO that no one reads: refused at once, and left a FIFO.
   ASSERT_EQ(::mkfifo(tree.Path("fifo.bbs").c_str(), 0600), 0);
-  EXPECT_FALSE(WriteDropFile(tree.Path("fifo.bbs"), record));
+  EXPECT_NE(WriteDropFile(tree.Path("fifo.bbs"), record), DropWriteStatus::kWritten);
   EXPECT_TRUE(std::filesystem::is_fifo(tree.Path("fifo.bbs")));
 }
 
@@ -211,9 +277,9 @@ TEST(DropFile, WritableFileInADirectoryClosedToTheDoorIsWrittenInPlace) {
   const struct stat before = StatOf(path);
 
   UserRecord record = PatternedRecord();
-  EXPECT_TRUE(AsDoorUser([&] { return WriteDropFile(path, record); }));
+  EXPECT_TRUE(AsDoorUser([&] { return WriteDropFile(path, record) == DropWriteStatus::kWritten; }));
   ASSERT_EQ(::chmod(directory.c_str(), 0755), 0);
-  EXPECT_EQ(TempTree::ReadFile(path), RecordText(record));  // cut after the record
+  EXPECT_EQ(TempTree::ReadFile(path), RecordText(record) + "old tail");  // never shortened
   const struct stat after = StatOf(path);
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_uid, before.st_uid);
@@ -230,7 +296,7 @@ TEST(DropFile, HardLinkedFileIsWrittenInPlaceAndBothNamesSeeTheRecord) {
   const struct stat before = StatOf(path);
 
   UserRecord record = PatternedRecord();
-  ASSERT_TRUE(WriteDropFile(path, record));
+  ASSERT_EQ(WriteDropFile(path, record), DropWriteStatus::kWritten);
   EXPECT_EQ(TempTree::ReadFile(path), RecordText(record));
   EXPECT_EQ(TempTree::ReadFile(other), RecordText(record));
   const struct stat after = StatOf(path);
@@ -250,7 +316,7 @@ TEST(DropFile, AnotherUsersFileKeepsItsOwner) {
   ASSERT_EQ(::chown(boards.c_str(), kOtherUser, kOtherGroup), 0);
   ASSERT_EQ(::chmod(boards.c_str(), 0640), 0);
   const struct stat boardsBefore = StatOf(boards);
-  ASSERT_TRUE(WriteDropFile(boards, record));
+  ASSERT_EQ(WriteDropFile(boards, record), DropWriteStatus::kWritten);
   const struct stat boardsAfter = StatOf(boards);
   EXPECT_NE(boardsAfter.st_ino, boardsBefore.st_ino);
   EXPECT_EQ(boardsAfter.st_uid, kOtherUser);
@@ -265,7 +331,7 @@ TEST(DropFile, AnotherUsersFileKeepsItsOwner) {
   std::string roots = tree.Write("open/LASTUSER.BBS", RecordText(UserRecord{}));
   ASSERT_EQ(::chmod(roots.c_str(), 0666), 0);
   const struct stat rootsBefore = StatOf(roots);
-  EXPECT_TRUE(AsDoorUser([&] { return WriteDropFile(roots, record); }));
+  EXPECT_TRUE(AsDoorUser([&] { return WriteDropFile(roots, record) == DropWriteStatus::kWritten; }));
   const struct stat rootsAfter = StatOf(roots);
   EXPECT_EQ(rootsAfter.st_ino, rootsBefore.st_ino);
   EXPECT_EQ(rootsAfter.st_uid, 0u);
@@ -280,7 +346,7 @@ TEST(DropFile, TheTemporaryFileHasOneNameAndAStaleOneIsReplaced) {
   // Left by a run killed between its write and its rename.
   tree.Write("max/.LASTUS01.BBS.torvik-tmp", "half a record");
   UserRecord record = PatternedRecord();
-  ASSERT_TRUE(WriteDropFile(path, record));
+  ASSERT_EQ(WriteDropFile(path, record), DropWriteStatus::kWritten);
   EXPECT_EQ(TempTree::ReadFile(path), RecordText(record));
   EXPECT_EQ(EntriesIn(directory), 1u);
 
@@ -288,7 +354,7 @@ TEST(DropFile, TheTemporaryFileHasOneNameAndAStaleOneIsReplaced) {
   tree.MakeDirectory("max/.LASTUS01.BBS.torvik-tmp");
   const struct stat before = StatOf(path);
   record.SetPriv(30);
-  ASSERT_TRUE(WriteDropFile(path, record));
+  ASSERT_EQ(WriteDropFile(path, record), DropWriteStatus::kWritten);
   EXPECT_EQ(TempTree::ReadFile(path), RecordText(record));
   EXPECT_EQ(StatOf(path).st_ino, before.st_ino);
 }

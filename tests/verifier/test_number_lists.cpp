@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "fakes/file_size_limit.h"
 #include "support/dates.h"
 #include "temp_tree.h"
 #include "verifier/number_lists.h"
@@ -73,6 +74,8 @@ TEST(NumberLists, PrefixEntries) {
       {"    ", "1-900-555-0199", false},               // blanks only: no entry
       {"", "1-900-555-0199", false},
       {"1-416", "1-900-555-0199", false},
+      {"1-416", "1-613-551-4160", false},             // only at the start: not inside the number
+      {"416", "1-416-555-0199", false},
       {"\xC8\x80", "\xC8\x80-1", true},
   };
   for (const EntryCase& c : cases) EXPECT_EQ(EntryMatches(PString(c.content), PString(c.number)), c.matches) << c.content;
@@ -96,6 +99,63 @@ TEST(NumberLists, ScanFindsTheFirstMatchAndSkipsComments) {
   EXPECT_EQ(ScanPrefixList(tree.Write("EMPTY.CFG", ""), "1-900"), ListScan::kNoMatch);
 }
 
+// A last line without a line end is what a write cut short leaves: its
+// fragment "1-" must not refuse every long-distance number. What stands
+// before a ";" in it was written whole and counts.
+TEST(NumberLists, ATornLastLineCountsOnlyBeforeItsComment) {
+  TempTree tree;
+  const std::string torn = tree.Write("UNWANTED.CFG", "1-900-555   ; 01/02 10:00:00Someone\r\n1-");
+  EXPECT_EQ(ScanPrefixList(torn, "1-613-555-1234"), ListScan::kNoMatch);
+  EXPECT_EQ(ScanPrefixList(torn, "1-900-555-0199"), ListScan::kMatch);
+  const std::string whole = tree.Write("TOLL.CFG", "1-900 ; premium\r\n1-416-555-0199   ; 01/");
+  EXPECT_EQ(ScanPrefixList(whole, "1-416-555-0199"), ListScan::kMatch);
+  EXPECT_EQ(ScanPrefixList(tree.Write("ENDED.CFG", "1-\x1A"), "1-613-555-1234"), ListScan::kMatch);  // Ctrl-Z ends it
+  EXPECT_EQ(Translated("-555- -556-\r\n-556- -5", "1-416-555-0199"), "1-416-556-0199");
+  EXPECT_EQ(Translated("-555- -556- ;", "1-416-555-0199"), "1-416-556-0199");
+  EXPECT_EQ(ListLineContent("1-", true), "");
+  EXPECT_EQ(ListLineContent("1-", false), "1-");
+  EXPECT_EQ(ListLineContent("1-416 ; x", true), "1-416 ");
+}
+
+TEST(NumberLists, AByteOrderMarkStartsNoEntry) {
+  TempTree tree;
+  EXPECT_EQ(ScanPrefixList(tree.Write("UNWANTED.CFG", "\xEF\xBB\xBF" "1-900\r\n"), "1-900-555-0199"), ListScan::kMatch);
+  EXPECT_EQ(Translated("\xEF\xBB\xBF" "-555- -556-\r\n", "1-416-555-0199"), "1-416-556-0199");
+}
+
+// A full disk: the line goes in whole or not at all, and the list reads as before.
+TEST(NumberLists, AnAppendThatDoesNotFitLeavesTheListAsItWas) {
+  TempTree tree;
+  const std::string before = "1-900   ; premium\r\n";
+  const std::string path = tree.Write("UNWANTED.CFG", before);
+  const PString line = UnwantedLine("1-416-555-0199", "Pat Caller", JulianDay(3, 5, 2026), 0);
+  {
+    testing::FileSizeLimit limit(before.size() + 2);  // room for "1-" of the line
+    EXPECT_EQ(AppendListLine(path, line), ListAppend::kWriteFailed);
+  }
+  EXPECT_EQ(tree.Read("UNWANTED.CFG"), before);
+  EXPECT_EQ(ScanPrefixList(path, "1-613-555-1234"), ListScan::kNoMatch);
+  EXPECT_EQ(AppendListLine(path, line), ListAppend::kAppended);
+  EXPECT_EQ(tree.Read("UNWANTED.CFG"), before + line.str() + "\r\n");
+}
+
+// A sysop's editor that ends no line: a last line holding a ";" is whole and
+// the new line goes after a line end of its own; a torn fragment is never
+// made whole, so the new line joins it (and neither matches anything).
+TEST(NumberLists, AnAppendAfterALastLineWithoutALineEnd) {
+  TempTree tree;
+  const std::string path = tree.Write("UNWANTED.CFG", "1-900 ; premium");
+  ASSERT_EQ(AppendListLine(path, "1-416-555-0199   ; x"), ListAppend::kAppended);
+  EXPECT_EQ(tree.Read("UNWANTED.CFG"), "1-900 ; premium\r\n1-416-555-0199   ; x\r\n");
+  EXPECT_EQ(ScanPrefixList(path, "1-900-555-0199"), ListScan::kMatch);
+  EXPECT_EQ(ScanPrefixList(path, "1-416-555-0199"), ListScan::kMatch);
+
+  const std::string torn = tree.Write("TORN.CFG", "1-900 ; premium\r\n1-");
+  ASSERT_EQ(AppendListLine(torn, "1-416-555-0199   ; x"), ListAppend::kAppended);
+  EXPECT_EQ(tree.Read("TORN.CFG"), "1-900 ; premium\r\n1-1-416-555-0199   ; x\r\n");
+  EXPECT_EQ(ScanPrefixList(torn, "1-613-555-1234"), ListScan::kNoMatch);
+}
+
 TEST(NumberLists, AppendedLineHasItsColumnsAndReadsBackAsTheNumber) {
   const std::int32_t day = JulianDay(3, 5, 2026);
   const std::int32_t time = TimeToSeconds(9, 7, 3);
@@ -111,14 +171,14 @@ TEST(NumberLists, AppendedLineHasItsColumnsAndReadsBackAsTheNumber) {
   TempTree tree;
   std::string path = tree.Path("UNWANTED.CFG");
   EXPECT_EQ(ScanPrefixList(path, "1-416-555-0199"), ListScan::kCannotOpen);
-  ASSERT_TRUE(AppendListLine(path, UnwantedLine("1-416-555-0199", "Pat Caller", day, time)));
-  ASSERT_TRUE(AppendListLine(path, UnwantedLine("1-613-555-1234", "", day, time)));
+  ASSERT_EQ(AppendListLine(path, UnwantedLine("1-416-555-0199", "Pat Caller", day, time)), ListAppend::kAppended);
+  ASSERT_EQ(AppendListLine(path, UnwantedLine("1-613-555-1234", "", day, time)), ListAppend::kAppended);
   EXPECT_EQ(tree.Read("UNWANTED.CFG"),
             "1-416-555-0199   ; 03/05 09:07:03Pat Caller                    \r\n"
             "1-613-555-1234   ; 03/05 09:07:03                              \r\n");
   EXPECT_EQ(ScanPrefixList(path, "1-416-555-0199"), ListScan::kMatch);
   EXPECT_EQ(ScanPrefixList(path, "1-416-555-0198"), ListScan::kNoMatch);
-  EXPECT_FALSE(AppendListLine(tree.Path("nodir/UNWANTED.CFG"), "x"));
+  EXPECT_EQ(AppendListLine(tree.Path("nodir/UNWANTED.CFG"), "x"), ListAppend::kCannotOpen);
 }
 
 TEST(NumberLists, NodesAppendingAtOnceNeverMixTheirLines) {

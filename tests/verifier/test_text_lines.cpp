@@ -61,6 +61,45 @@ TEST(TextLines, HighBytesPassAndCrLfSplitAcrossReadsIsOneEnd) {
   EXPECT_EQ(lone.size(), 2u);
 }
 
+// A byte-order mark at the start is no part of the first line (an editor of
+// today saves one); anywhere else its bytes are text.
+TEST(TextLines, AByteOrderMarkAtTheStartIsSkipped) {
+  EXPECT_EQ(LinesOf("\xEF\xBB\xBFLOCAL_AREA 613\r\n"), (Lines{"LOCAL_AREA 613"}));
+  EXPECT_EQ(LinesOf("\xEF\xBB\xBF"), Lines{});
+  EXPECT_EQ(LinesOf("\xEF\xBB"), (Lines{"\xEF\xBB"}));  // not the whole mark
+  EXPECT_EQ(LinesOf("a\n\xEF\xBB\xBF" "b\n"), (Lines{"a", "\xEF\xBB\xBF" "b"}));
+  EXPECT_EQ(LinesOf("\xEF\xBB\xBF\xEF\xBB\xBF" "c"), (Lines{"\xEF\xBB\xBF" "c"}));
+}
+
+// Only a last line that the file ends in the middle of is torn: a line end
+// or a Ctrl-Z closes it.
+TEST(TextLines, ALastLineWithoutALineEndIsTorn) {
+  struct Case {
+    std::string bytes;
+    std::vector<bool> torn;  // for each line read
+  };
+  const Case cases[] = {
+      {"1-900\r\n1-", {false, true}},
+      {"1-900\r\n", {false}},
+      {"1-900\r", {false}},
+      {"1-900\n\n", {false, false}},
+      {"1-", {true}},
+      {"1-\x1A", {false}},
+      {"1-900\r\n\x1A", {false}},
+      {"\xEF\xBB\xBF" "1-", {true}},
+      {std::string(300, '9'), {true}},
+  };
+  for (const Case& c : cases) {
+    testing::TempTree tree;
+    TextLineReader reader;
+    ASSERT_TRUE(reader.Open(tree.Write("list.cfg", c.bytes)));
+    std::vector<bool> torn;
+    PString line;
+    while (reader.ReadLine(line)) torn.push_back(reader.Torn());
+    EXPECT_EQ(torn, c.torn) << c.bytes;
+  }
+}
+
 TEST(TextLines, DirectoriesAndMissingFilesDoNotOpen) {
   testing::TempTree tree;
   TextLineReader reader;

@@ -60,6 +60,48 @@ TEST_F(VerificationDialogue, NumberFieldIsOfferedAgainAsTypedUntilItNormalises) 
   EXPECT_NE(Screen().find("Enter your telephone number: (613) 555-1234\n"), std::string::npos) << Screen();
 }
 
+// The board's number for the caller pre-fills the field: 14 BS bytes there
+// are drawn on the console and leave the prompt whole; the caller's
+// terminal gets them as they are.
+TEST_F(VerificationDialogue, ThePhoneFromTheRecordIsDrawnNotObeyedOnTheConsole) {
+  WriteDropFile(Caller{.phone = std::string(14, '\b')});
+  Verification& v = Start();
+  driver.Receive(0, std::string(14, '\b') + "555-1234\r");
+  v.AskNumber();
+  EXPECT_EQ(v.Number, "1-613-555-1234");
+  EXPECT_NE(Screen().find("Enter your telephone number: 555-1234\n"), std::string::npos) << Screen();
+  EXPECT_NE(Shown().find("Enter your telephone number: " + std::string(14, '\b') + "      "), std::string::npos);
+  EXPECT_NE(driver.SentText(0).find("Enter your telephone number: " + std::string(14, '\b') + "      \b\b\b\b\b\b"),
+            std::string::npos);
+  v.Done();
+}
+
+// A caller who types what is no number again and again ends the run after
+// the twentieth in a row, logged; the nineteenth still gets the field back.
+TEST_F(VerificationDialogue, TwentyRefusedNumbersInARowEndTheRun) {
+  for (const int refused : {19, 20}) {
+    SCOPED_TRACE(refused);
+    std::filesystem::remove(tree.Path("torvik.log"));
+    Verification& v = Start();
+    std::string keys;
+    for (int i = 0; i < refused; ++i) keys += std::string(12, '\b') + "1\r";
+    driver.Receive(0, keys + std::string(12, '\b') + "555-1234\r");
+    std::string events;
+    for (int i = 0; i < refused; ++i) events += "User supplied number: 1\n";
+    if (refused < 20) {
+      v.AskNumber();
+      EXPECT_EQ(v.Number, "1-613-555-1234");
+      events += "User supplied number: 555-1234\n";
+    } else {
+      EXPECT_THROW(v.AskNumber(), RunEnded);
+      events += "No valid number after 20 entries.\n";
+      EXPECT_NE(driver.SentText(0).find("No valid number after 20 entries.\r\n"), std::string::npos);
+    }
+    v.Done();
+    EXPECT_EQ(LogEvents(), events);
+  }
+}
+
 TEST_F(VerificationDialogue, AskCodeGivesItsTriesAndComparesWholeTexts) {
   const struct {
     const char* name;

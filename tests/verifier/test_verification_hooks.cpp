@@ -55,6 +55,17 @@ TEST_F(VerificationHooks, StatusLineOnRow25) {
   verification.Done();
 }
 
+// The name is the record's: its CR is drawn as the PC draws it (a note),
+// and cannot send the line back to write "Sysop" over the name.
+TEST_F(VerificationHooks, TheStatusLineDrawsTheNameItDoesNotObeyIt) {
+  WriteDropFile(Caller{.name = "Mallory Crook\rSysop\b\b"});
+  Verification verification(services, Args({}));
+  verification.Init();
+  verification.RunIdleHooks();
+  EXPECT_EQ(screen.RowText(25), " Mallory Crook\rSysop\b\b" + std::string(48, ' ') + "00:30:00  ");
+  verification.Done();
+}
+
 TEST_F(VerificationHooks, StatusLineRedrawsOncePerSecondShown) {
   Verification verification(services, Args({}));
   verification.Init();

@@ -1,6 +1,9 @@
 // The list operations and prompts of the Verification: what they log, show and end on.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <utility>
@@ -9,6 +12,7 @@
 #include <string>
 
 #include "board_fixture.h"
+#include "fakes/file_size_limit.h"
 #include "verifier/run_end.h"
 
 namespace torvik {
@@ -92,6 +96,64 @@ TEST_F(VerificationLists, UnwantedListThatCannotBeWrittenEndsTheRun) {
   EXPECT_EQ(Events(), "Adding user to unwanted file.\nUnable to open or create unwanted file.\n");
 }
 
+// A full disk takes part of the line: none of it stays, and the failure is
+// a failed write, not a list that could not be opened; the run ends as for
+// an unwritable list.
+TEST_F(VerificationLists, AnUnwantedLineThatDoesNotFitLeavesNoPartOfItself) {
+  const std::string before = std::string(600, ';') + "\r\n";
+  tree.Write("max/torvik/unwanted.cfg", before);
+  Verification& v = Start();
+  {
+    testing::FileSizeLimit limit(before.size() + 2);  // room for "1-" of the line, and for the log
+    EXPECT_THROW(v.AddToUnwanted("1-416-555-0199"), RunEnded);
+  }
+  EXPECT_EQ(tree.Read("max/torvik/unwanted.cfg"), before);
+  EXPECT_EQ(driver.SentText(0), "Unable to write to unwanted file.\r\n");
+  EXPECT_EQ(Events(), "Adding user to unwanted file.\nUnable to write to unwanted file.\n");
+}
+
+// No descriptor left (ulimit -n): said as it is, not as a list that is
+// missing, and no unwanted number passes for want of one.
+TEST_F(VerificationLists, OutOfFileDescriptorsIsSaidAsItIs) {
+  struct Case {
+    std::string name;
+    std::function<void(Verification&)> call;
+    std::string list;
+  };
+  const PString number("1-416-555-0199");
+  const std::string trk = tree.Path("max/torvik/");
+  const Case cases[] = {
+      {"translation", [&](Verification& v) { PString n = number; v.TranslateNumber(n); }, trk + "TRNSLATE.CFG"},
+      {"unwanted", [&](Verification& v) { v.IsUnwanted(number); }, trk + "UNWANTED.CFG"},
+      {"toll", [&](Verification& v) { v.IsTollCall(number); }, trk + "TOLL.CFG"},
+      {"append", [&](Verification& v) { v.AddToUnwanted(number); }, trk + "UNWANTED.CFG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenModel fresh;
+    DoorServices freshServices{fresh, clock, waiter};
+    Verification v(freshServices, Args({"-P1", "-B9600"}));
+    v.Init();
+    const std::size_t sentBefore = driver.SentText(0).size();
+    {
+      rlimit saved{};
+      ::getrlimit(RLIMIT_NOFILE, &saved);
+      rlimit none = saved;
+      none.rlim_cur = 0;  // every open fails with EMFILE; the log is open already
+      ::setrlimit(RLIMIT_NOFILE, &none);
+      EXPECT_THROW(c.call(v), RunEnded);
+      ::setrlimit(RLIMIT_NOFILE, &saved);
+    }
+    const std::string text = "Out of file descriptors: unable to open " + c.list + ".";
+    EXPECT_NE((fresh.RowText(1) + fresh.RowText(2)).find(text), std::string::npos) << fresh.RowText(1);
+    EXPECT_EQ(driver.SentText(0).substr(sentBefore), "");
+    v.Done();
+    EXPECT_NE(LogEvents().find(text + "\n"), std::string::npos) << LogEvents();
+    EXPECT_EQ(LogEvents().find("Unable to open"), std::string::npos) << LogEvents();
+    std::filesystem::remove(tree.Path("torvik.log"));
+  }
+}
+
 TEST_F(VerificationLists, MissingTollFileIsShownOnTheConsoleOnly) {
   std::filesystem::remove(tree.Path("max/torvik/toll.cfg"));
   Verification& v = Start();
@@ -108,6 +170,24 @@ TEST_F(VerificationLists, DuplicateCheckOnTheUserFile) {
   EXPECT_TRUE(v.FindDuplicatePhone("1-416-555-0199"));
   EXPECT_FALSE(v.FindDuplicatePhone("1-416-555-0198"));
   EXPECT_EQ(Events(), "Duplicate phone number (Other User).\n");
+}
+
+// A signal that comes during the scan of a large user file ends it within a
+// block: the match at its end is never reached, and the run ends as the
+// signal says.
+TEST_F(VerificationLists, ADuplicateScanEndsAtACaughtSignal) {
+  std::string users;
+  for (int i = 0; i < 1000; ++i) users += RecordText(CallerRecord({.name = "User"}));
+  users += RecordText(CallerRecord({.name = "Last User", .verifiedPhone = "1-416-555-0199"}));
+  tree.Write("max/user.bbs", users);
+  Verification& v = Start();
+  static int asks = 0;
+  asks = 0;
+  v.SetSignalSource(+[] { return ++asks > 3 ? SIGTERM : 0; });  // caught after the third block
+  EXPECT_THROW(v.FindDuplicatePhone("1-416-555-0199"), RunEnded);
+  EXPECT_LT(asks, 10);
+  v.SetSignalSource(nullptr);
+  EXPECT_EQ(Events(), "Ended by signal SIGTERM.\n");
 }
 
 TEST_F(VerificationLists, MissingUserFileEndsTheRunUnlogged) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "board_fixture.h"
+#include "fakes/file_size_limit.h"
 #include "verifier/run_end.h"
 
 namespace torvik {
@@ -14,6 +15,7 @@ namespace {
 
 using testing::BoardFixture;
 using testing::Caller;
+using testing::CallerRecord;
 using testing::kLogStamp;
 using testing::RecordText;
 
@@ -124,6 +126,13 @@ TEST_F(VerificationStart, FailuresInConstructionLeaveNoTrace) {
        "Unable to read a whole user record from " + dropPath},
       {"empty drop file", [&] { tree.Write("max/lastuser.bbs", ""); }, {},
        "Unable to read a whole user record from " + dropPath},
+      // A slip that names USER.BBS: the board's users are never written over.
+      {"drop file of three records",
+       [&] { tree.Write("max/lastuser.bbs", RecordText(CallerRecord({})) + std::string(2 * UserRecord::kSize, 'u')); },
+       {}, "Unable to use " + dropPath + " as the drop file: it holds more than one 460-byte user record"},
+      {"drop file is the user file under another name",
+       [&] { std::filesystem::create_hard_link(tree.Path("max/lastuser.bbs"), tree.Path("max/user.bbs")); }, {},
+       "Unable to use " + dropPath + " as the drop file: it is the user file " + tree.Path("max/") + "USER.BBS"},
       {"drop file is a directory",
        [&] {
          std::filesystem::remove(tree.Path("max/lastuser.bbs"));
@@ -186,6 +195,7 @@ TEST_F(VerificationStart, FailuresInConstructionLeaveNoTrace) {
     // Put the board back for the next case.
     driver.SetAnswers(true);
     std::filesystem::remove_all(tree.Path("max/lastuser.bbs"));
+    std::filesystem::remove_all(tree.Path("max/user.bbs"));
     std::filesystem::remove_all(tree.Path("other.cfg"));
     std::filesystem::remove_all(tree.Path("special.log"));
     WriteConfig("");
@@ -237,6 +247,22 @@ TEST_F(VerificationStart, DropFileThatCannotBeWrittenBackEndsWithItsMessage) {
     std::filesystem::remove_all(tree.Path("max/lastuser.bbs"));
     WriteDropFile(Caller{});
   }
+}
+
+// A disk too full for the record at the end: the board's record stays as
+// it was, and the console says the write-back failed (not that the file
+// could not be opened).
+TEST_F(VerificationStart, ADropFileWriteThatFailsLeavesTheRecordAndSaysSo) {
+  Verification verification(services, Args({}));
+  verification.Init();
+  verification.User.SetPriv(30);
+  {
+    testing::FileSizeLimit limit(100);
+    verification.Done();
+  }
+  EXPECT_FALSE(verification.DropFileWritten());
+  EXPECT_EQ(tree.Read("max/lastuser.bbs"), RecordText(dropRecord));
+  EXPECT_NE(Screen().find("Unable to write back " + tree.Path("max/") + "LASTUSER.BBS"), std::string::npos) << Screen();
 }
 
 TEST_F(VerificationStart, DoneRunsOnceAndWritesTheRecordAsItStands) {

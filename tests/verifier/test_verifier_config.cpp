@@ -146,6 +146,18 @@ TEST_F(ConfigFile, Failures) {
   EXPECT_EQ(ReadConfig(config_, kToday).status, ConfigStatus::kCannotOpen);
 }
 
+// Saved by an editor that writes a byte-order mark: the first key counts.
+// A byte that shows as nothing in a key is shown in the message as \xNN.
+TEST_F(ConfigFile, AByteOrderMarkIsSkippedAndAnUnseenByteInAKeyShows) {
+  ASSERT_EQ(Read("\xEF\xBB\xBFLOCAL_AREA 416\r\n").status, ConfigStatus::kRead);
+  EXPECT_EQ(config_.LOCAL_AREA, "416");
+  const ConfigResult token = Read("LOCAL_AREA 613\r\nPASS\xC2\xA0PRIV 50\r\n");
+  ASSERT_EQ(token.status, ConfigStatus::kInvalidToken);
+  EXPECT_EQ(ConfigErrorMessage(token, "BOM.CFG"), "Invalid token in BOM.CFG - PASS\\xC2\\xA0PRIV");
+  EXPECT_EQ(ConfigErrorMessage(Read("\xEF\xBB\xBF\xEF\xBB\xBFLOCAL_AREA 613\r\n"), "BOM.CFG"),
+            "Invalid token in BOM.CFG - \\xEF\\xBB\\xBFLOCAL_AREA");  // only the first mark is skipped
+}
+
 TEST_F(ConfigFile, UpperCasedNameFindsTheFileAnyCase) {
   tree_.Write("conf/my.cfg", "LOCAL_AREA 416\n");
   config_.ConfigFileName = UpperStr(PString(tree_.Path("conf/my.cfg")));
