@@ -1,6 +1,6 @@
 // The list rules against models of them: one translation line, one unwanted
-// or toll entry, a whole translation list and a prefix list read from a file,
-// and the appended unwanted line.
+// or toll entry, a whole translation list and a prefix list read from a file
+// (a torn last line read only before its ";"), and the appended unwanted line.
 //
 // Input: a number, a user name, then the list file, parted by NUL bytes.
 #include <cstdint>
@@ -72,8 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Each line on its own, then the list as a file.
   std::string translated = number;
   bool matched = false;
-  for (const std::string& line : lines) {
-    const PString content(Content(line));
+  const bool lastTorn = torvik::fuzz::ModelLastLineTorn(list);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    // A torn last line counts only when it holds a ";", and then before it.
+    const bool skipped = lastTorn && i + 1 == lines.size() && line.find(';') == std::string::npos;
+    const PString content(skipped ? std::string_view() : Content(line));
     PString one(number);
     torvik::TranslateWithLine(content, one);
     FUZZ_CHECK(one.view() == ModelTranslate(content.str(), number));
