@@ -233,6 +233,22 @@ INSTANTIATE_TEST_SUITE_P(
                  CalledBack, "ADD_NONCONNECT\r\n", {},
                  [](CallFixture& f) { f.tree.Write("max/torvik/TOLL.CFG", "1-613-555\r\n"); },
                  [](CallFixture& f) { EXPECT_FALSE(f.tree.Exists("max/torvik/UNWANTED.CFG")); }},
+        // A translation's BS reaches the number: the sysop's screen draws
+        // it in the number to be dialed and in the dialing line, the caller
+        // and the modem get it as it is.
+        CallCase{"a number that a translation put a control byte in", kUpToTheHangUp, {}, kExitRefused,
+                 std::vector<std::string>{"User supplied number: 613-555-1234", "Number translated: 1-613-5?5-1234",
+                                          "Accepted number.", "Password generated.", "User supplied password.",
+                                          "Hang up.", kAttempt1} +
+                     kNoConnection,
+                 CalledBack, "LOCAL_ATTEMPTS 1\r\nDIAL_DELAY 5\r\n", {},
+                 [](CallFixture& f) { f.tree.Write("max/torvik/TRNSLATE.CFG", "-555- -5\b5-\r\n"); },
+                 [](CallFixture& f) {
+                   EXPECT_NE(f.Shown().find("Number to be dialed: 1-613-5\b5-1234\n"), std::string::npos) << f.Shown();
+                   EXPECT_NE(f.Shown().find("Dialing 1-613-5\b5-1234 ... TIME OUT\n"), std::string::npos) << f.Shown();
+                   EXPECT_NE(f.driver.SentText(0).find("Number to be dialed: 1-613-5\b5-1234\r\n"), std::string::npos);
+                   EXPECT_NE(f.driver.SentText(0).find("ATDT1-613-5\b5-1234\r"), std::string::npos);
+                 }},
         CallCase{"a connection that does not hold", kUpToTheHangUp, {{"CONNECT 2400"}}, kExitRefused,
                  kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1, "Adding user to unwanted file."} +
                      kNoConnection,

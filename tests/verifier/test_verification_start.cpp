@@ -167,6 +167,9 @@ TEST_F(VerificationStart, FailuresInConstructionLeaveNoTrace) {
          std::filesystem::create_symlink("/dev/null", tree.Path("special.log"));
        },
        {}, "Unable to open or create " + tree.Path("special.log")},
+      // A name from the configuration is drawn: its BS cannot walk back over the message.
+      {"a control byte in a configured name", [&] { WriteConfig("MAX_DIR " + tree.Path("m\bax/") + "\n"); }, {},
+       "Unable to open " + tree.Path("m\bax/") + "LASTUSER.BBS"},
       {"no driver", [&] { driver.SetAnswers(false); }, {"-P1", "-B9600"}, "Fossil driver not responding!"},
       {"log cannot be created", [&] { WriteConfig("LOGFILE " + tree.Path("nodir/torvik.log") + "\n"); }, {},
        "Unable to open or create " + tree.Path("nodir/torvik.log")},
