@@ -10,7 +10,9 @@
 // are trimmed, the first word is the key (case-insensitive), the rest the
 // value (its case and inner blanks kept). A flag key switches its flag on
 // whatever follows it; a number keeps the low bits of its leading digits; a
-// text is stored as it stands; a key given twice keeps its last value.
+// text is stored as it stands; a key given twice keeps its last value. A
+// last line without a line end counts like any other: nothing appends to
+// this file, so such a line is an editor's, never a write cut short.
 #pragma once
 
 #include <cstdint>

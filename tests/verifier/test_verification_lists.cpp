@@ -128,6 +128,10 @@ TEST_F(VerificationLists, OutOfFileDescriptorsIsSaidAsItIs) {
       {"toll", [&](Verification& v) { v.IsTollCall(number); }, trk + "TOLL.CFG"},
       {"append", [&](Verification& v) { v.AddToUnwanted(number); }, trk + "UNWANTED.CFG"},
   };
+  // UBSan checks a virtual call through a descriptor (a pipe) the first time
+  // it meets the call's types: met here, while there are descriptors left.
+  ScreenModel met;
+  static_cast<Console&>(met).PutGlyphLine("x");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScreenModel fresh;
