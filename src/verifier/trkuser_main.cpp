@@ -198,6 +198,15 @@ int main(int argc, char** argv) {
     }
     const std::string& path = arguments[1];
     if (mode == "--add") return Append(path, record) ? 0 : kFailed;
+    // Written back, such a file keeps all but its first record: a USER.BBS
+    // named by a slip would have its first user replaced.
+    struct stat existing {};
+    if (stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+        existing.st_size > static_cast<off_t>(UserRecord::kSize)) {
+      std::fprintf(stderr, "trkuser: %s holds more than one record; remove it first, or use --add\n",
+                   EscapeText(path).c_str());
+      return kFailed;
+    }
     if (WriteDropFile(path, record) != DropWriteStatus::kWritten) {
       std::fprintf(stderr, "trkuser: cannot write %s\n", EscapeText(path).c_str());
       return kFailed;

@@ -115,6 +115,17 @@ TEST(TrkuserRun, OptionsItCannotTakeEndWithExitCodeOne) {
   EXPECT_FALSE(directory.Exists("X.BBS"));
 }
 
+// A user file named by a slip would lose every user but its first, or keep
+// them behind a record that is no longer theirs: it is left as it was.
+TEST(TrkuserRun, MakeLeavesAFileOfSeveralRecordsAsItWas) {
+  TempDirectory directory;
+  const std::string users = std::string(kRecordSize, 'A') + std::string(kRecordSize, 'B');
+  directory.Write("USER.BBS", users);
+  const ToolRun made = RunTool("trkuser", {"--make", "USER.BBS", "--name", "Pat"}, directory.path());
+  EXPECT_EQ(made.exitCode, 1);
+  EXPECT_EQ(directory.Read("USER.BBS"), users);
+}
+
 // A FIFO with no writer would hold an open that waits; a device or a
 // directory would read as no records, or as records without end.
 TEST(TrkuserRun, AFifoADeviceOrADirectoryUnderTheNameEndsAtOnceWithCannotOpen) {
