@@ -122,7 +122,8 @@ bool AppendWhole(int fd, std::string_view bytes) {
   struct stat info {};
   if (done > 0 && contiguous && start >= 0 && ::fstat(fd, &info) == 0 &&
       info.st_size == start + static_cast<off_t>(done)) {
-    (void)::ftruncate(fd, start);  // shrinking needs no room; if it fails, the part stays
+    // Shrinking needs no room; if it fails all the same, the part stays.
+    if (::ftruncate(fd, start) != 0) errno = why;
   }
   errno = why;
   return false;

@@ -148,7 +148,9 @@ DropWriteStatus WriteInPlace(const std::string& target, const UserRecord& record
     // The bytes changed lie within what was just written, so they fit again.
     const std::size_t changed = std::min(done, static_cast<std::size_t>(held));
     WriteAt(file.get(), old.data(), changed, 0);
-    if (done > static_cast<std::size_t>(held)) (void)::ftruncate(file.get(), before.st_size);
+    if (done > static_cast<std::size_t>(held) && ::ftruncate(file.get(), before.st_size) != 0) {
+      // What lies past the old end stays; the write-back is reported as failed all the same.
+    }
     ::fsync(file.get());
   }
   return DropWriteStatus::kWriteFailed;
