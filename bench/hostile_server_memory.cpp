@@ -84,7 +84,7 @@ double SecondsSince(Clock::time_point start) { return std::chrono::duration<doub
 struct Flood {
   bool ran = false;
   std::size_t taken = 0;
-  double cpuShare = 0;   // of one core, over the flood's seconds
+  double cpuShare = 0;  // of one core, over the flood's seconds
   long peakKiB = -1;
   double exitSeconds = 0;
   bool handedBack = false;  // exit 1, the record as it was given
@@ -126,8 +126,7 @@ double PlainReaderShare(const Bytes& request, double seconds) {
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(std::atoi(server.Address().port.c_str())));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (client < 0 || ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      !server.Accept()) {
+  if (client < 0 || ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || !server.Accept()) {
     if (client >= 0) ::close(client);
     return -1;
   }

@@ -118,9 +118,9 @@ int main() {
   bool met = true;
   for (bool explicitStatus : {true, false}) {
     const Result r = SendScreen(explicitStatus);
-    const double perWrite = r.counters.writeCalls > 0
-                                ? static_cast<double>(r.counters.bytesWritten) / static_cast<double>(r.counters.writeCalls)
-                                : 0;
+    const double perWrite = r.counters.writeCalls > 0 ? static_cast<double>(r.counters.bytesWritten) /
+                                                            static_cast<double>(r.counters.writeCalls)
+                                                      : 0;
     std::printf("%-28s %6zu bytes, %4llu send() calls, %8.1f bytes per call (goal >= %.0f), %.3f s, server got %zu\n",
                 explicitStatus ? "FossilStatus + FossilSend:" : "FossilSend alone:", kScreenBytes,
                 static_cast<unsigned long long>(r.counters.writeCalls), perWrite, kGoalBytesPerWrite, r.seconds,

@@ -38,7 +38,7 @@ namespace fs = std::filesystem;
 constexpr int kRuns = 7;
 constexpr double kBytesPerMegabyte = 1e6;
 constexpr std::uintmax_t kDefaultMebibytes = 64;
-constexpr double kGoal = 0.5;  // of dd's speed
+constexpr double kGoal = 0.5;       // of dd's speed
 const char kDdBlock[] = "bs=256K";  // the converters' block size
 
 struct Timing {
@@ -164,23 +164,34 @@ int main(int argc, char** argv) {
   // The dd runs first, so that the converters can point at them.
   std::vector<Contender> contenders;
   contenders.reserve(2 + 2 * bins.size());
-  contenders.push_back({"dd .TXT", {"dd", "if=BIG.TXT", "of=copy", kDdBlock, "status=none"}, dir, dir + "/copy",
-                        sourceBytes, nullptr, {}});
-  contenders.push_back({"dd .SCR", {"dd", "if=BIG.SCR", "of=copy", kDdBlock, "status=none"}, listDir,
-                        listDir + "/copy", screenBytes, nullptr, {}});
+  contenders.push_back({"dd .TXT",
+                        {"dd", "if=BIG.TXT", "of=copy", kDdBlock, "status=none"},
+                        dir,
+                        dir + "/copy",
+                        sourceBytes,
+                        nullptr,
+                        {}});
+  contenders.push_back({"dd .SCR",
+                        {"dd", "if=BIG.SCR", "of=copy", kDdBlock, "status=none"},
+                        listDir,
+                        listDir + "/copy",
+                        screenBytes,
+                        nullptr,
+                        {}});
   const Contender* ddSource = &contenders[0];
   const Contender* ddScreen = &contenders[1];
   for (const std::string& bin : bins) {
     std::string suffix = bins.size() == 1 ? "" : " " + bin;
-    contenders.push_back({"txt2scr" + suffix, {bin + "/txt2scr", "BIG"}, dir, dir + "/BIG.SCR", sourceBytes, ddSource, {}});
+    contenders.push_back(
+        {"txt2scr" + suffix, {bin + "/txt2scr", "BIG"}, dir, dir + "/BIG.SCR", sourceBytes, ddSource, {}});
     contenders.push_back(
         {"scr2txt" + suffix, {bin + "/scr2txt", "BIG"}, listDir, listDir + "/BIG.TXT", screenBytes, ddScreen, {}});
   }
   RunRounds(contenders, progress);
 
   std::printf("source %.1f MB, screen file %.1f MB, best of %d rounds\n",
-              static_cast<double>(sourceBytes) / kBytesPerMegabyte, static_cast<double>(screenBytes) / kBytesPerMegabyte,
-              kRuns);
+              static_cast<double>(sourceBytes) / kBytesPerMegabyte,
+              static_cast<double>(screenBytes) / kBytesPerMegabyte, kRuns);
   for (const Contender& c : contenders) Report(c);
   std::printf("goal: txt2scr and scr2txt at least %.2f x dd\n", kGoal);
   fs::remove_all(dir);

@@ -39,14 +39,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint32_t c = Take32(data, size);
   std::string_view rest = torvik::fuzz::AsText(data, size);
   const PString text(rest.substr(0, rest.find('\0')));
-  const PString picture(rest.find('\0') == std::string_view::npos ? std::string_view() : rest.substr(rest.find('\0') + 1));
+  const PString picture(rest.find('\0') == std::string_view::npos ? std::string_view()
+                                                                  : rest.substr(rest.find('\0') + 1));
 
-  const torvik::Date today{static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(a >> 16), static_cast<std::uint16_t>(b)};
+  const torvik::Date today{static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(a >> 16),
+                           static_cast<std::uint16_t>(b)};
   torvik::ParseDate(text, today);
   torvik::DosDateFromText(text, today);
   torvik::FormatDate(today.month, today.day, today.year, picture);
-  torvik::FormatTime(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c >> 16),
-                     picture);
+  torvik::FormatTime(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
+                     static_cast<std::uint8_t>(c >> 16), picture);
 
   // Any julian day number: its calendar date written as the picture says.
   const auto julian = static_cast<std::int32_t>(b);
@@ -66,9 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!lostToTheReform) {
     const std::int32_t number = torvik::JulianDay(static_cast<std::uint16_t>(month), static_cast<std::uint16_t>(day),
                                                   static_cast<std::uint16_t>(year));
-    FUZZ_CHECK(torvik::CalendarDate(number) == (torvik::Date{static_cast<std::uint16_t>(month),
-                                                              static_cast<std::uint16_t>(day),
-                                                              static_cast<std::uint16_t>(year)}));
+    FUZZ_CHECK(torvik::CalendarDate(number) ==
+               (torvik::Date{static_cast<std::uint16_t>(month), static_cast<std::uint16_t>(day),
+                             static_cast<std::uint16_t>(year)}));
   }
 
   // Any number of seconds: whole days dropped, and back.

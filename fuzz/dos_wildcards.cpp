@@ -33,7 +33,8 @@ bool ModelPart(std::string_view pattern, std::string_view text) {
 bool Model(std::string_view pattern, std::string_view name) {
   auto split = [](std::string_view s) {
     std::size_t dot = s.find('.');
-    return dot == std::string_view::npos ? std::pair{s, std::string_view()} : std::pair{s.substr(0, dot), s.substr(dot + 1)};
+    return dot == std::string_view::npos ? std::pair{s, std::string_view()}
+                                         : std::pair{s.substr(0, dot), s.substr(dot + 1)};
   };
   auto [wantName, wantExtension] = split(pattern);
   auto [haveName, haveExtension] = split(name);

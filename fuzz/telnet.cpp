@@ -20,7 +20,9 @@ telnet::Codec ClientLike() {
                        {telnet::kBinary, telnet::kSuppressGoAhead});
 }
 
-bool IsVerb(std::uint8_t b) { return b == telnet::kWill || b == telnet::kWont || b == telnet::kDo || b == telnet::kDont; }
+bool IsVerb(std::uint8_t b) {
+  return b == telnet::kWill || b == telnet::kWont || b == telnet::kDo || b == telnet::kDont;
+}
 
 }  // namespace
 

@@ -18,17 +18,28 @@ using torvik::VerifierConfig;
 
 const std::map<std::string, PString VerifierConfig::*>& TextKeys() {
   static const std::map<std::string, PString VerifierConfig::*> keys{
-      {"DIAL_PREFIX", &VerifierConfig::DIAL_PREFIX}, {"DIAL_SUFFIX", &VerifierConfig::DIAL_SUFFIX},
-      {"DIAL_HANGUP", &VerifierConfig::DIAL_HANGUP}, {"LOCAL_AREA", &VerifierConfig::LOCAL_AREA},
-      {"MAX_DIR", &VerifierConfig::MAX_DIR},         {"TRK_DIR", &VerifierConfig::TRK_DIR},
-      {"LOGFILE", &VerifierConfig::LOGFILE},         {"USERFILE", &VerifierConfig::USERFILE},
-      {"DROPFILE", &VerifierConfig::DROPFILE},       {"ALREADY", &VerifierConfig::ALREADY},
-      {"INTRO", &VerifierConfig::INTRO},             {"DUPE", &VerifierConfig::DUPE},
-      {"DENY", &VerifierConfig::DENY},               {"PASSCODE", &VerifierConfig::PASSCODE},
-      {"READY", &VerifierConfig::READY},             {"LOCAL", &VerifierConfig::LOCAL},
-      {"LD", &VerifierConfig::LD},                   {"PASS", &VerifierConfig::PASS},
-      {"FAIL", &VerifierConfig::FAIL},               {"TRANSLATE", &VerifierConfig::TRANSLATE},
-      {"UNWANTED", &VerifierConfig::UNWANTED},       {"TOLL", &VerifierConfig::TOLL},
+      {"DIAL_PREFIX", &VerifierConfig::DIAL_PREFIX},
+      {"DIAL_SUFFIX", &VerifierConfig::DIAL_SUFFIX},
+      {"DIAL_HANGUP", &VerifierConfig::DIAL_HANGUP},
+      {"LOCAL_AREA", &VerifierConfig::LOCAL_AREA},
+      {"MAX_DIR", &VerifierConfig::MAX_DIR},
+      {"TRK_DIR", &VerifierConfig::TRK_DIR},
+      {"LOGFILE", &VerifierConfig::LOGFILE},
+      {"USERFILE", &VerifierConfig::USERFILE},
+      {"DROPFILE", &VerifierConfig::DROPFILE},
+      {"ALREADY", &VerifierConfig::ALREADY},
+      {"INTRO", &VerifierConfig::INTRO},
+      {"DUPE", &VerifierConfig::DUPE},
+      {"DENY", &VerifierConfig::DENY},
+      {"PASSCODE", &VerifierConfig::PASSCODE},
+      {"READY", &VerifierConfig::READY},
+      {"LOCAL", &VerifierConfig::LOCAL},
+      {"LD", &VerifierConfig::LD},
+      {"PASS", &VerifierConfig::PASS},
+      {"FAIL", &VerifierConfig::FAIL},
+      {"TRANSLATE", &VerifierConfig::TRANSLATE},
+      {"UNWANTED", &VerifierConfig::UNWANTED},
+      {"TOLL", &VerifierConfig::TOLL},
   };
   return keys;
 }
@@ -36,7 +47,7 @@ const std::map<std::string, PString VerifierConfig::*>& TextKeys() {
 // The other keys: three flags, nine numbers and the expiry date.
 bool OtherKey(const std::string& key) {
   static const std::vector<std::string> keys{
-      "CHECK_DUPES", "ADD_NONCONNECT", "LOG_RESPONSE", "PASS_PRIV",  "PASS_XPFLAG",  "PASS_XPMINS",    "PASS_XPDATE",
+      "CHECK_DUPES", "ADD_NONCONNECT", "LOG_RESPONSE", "PASS_PRIV",   "PASS_XPFLAG",    "PASS_XPMINS", "PASS_XPDATE",
       "PASS_XPPRIV", "VERIFY_TIME",    "PW_ATTEMPTS",  "LD_ATTEMPTS", "LOCAL_ATTEMPTS", "DIAL_DELAY"};
   for (const std::string& k : keys) {
     if (k == key) return true;
@@ -104,7 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& [key, field] : TextKeys()) {
     auto given = expected.texts.find(key);
     const PString& value = config.*field;
-    FUZZ_CHECK(value.view() == (given != expected.texts.end() ? std::string_view(given->second) : (defaults.*field).view()));
+    FUZZ_CHECK(value.view() ==
+               (given != expected.texts.end() ? std::string_view(given->second) : (defaults.*field).view()));
   }
   FUZZ_CHECK(!torvik::ConfigErrorMessage(result, config.ConfigFileName).empty() ==
              (result.status != torvik::ConfigStatus::kRead));

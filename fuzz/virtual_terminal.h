@@ -44,12 +44,23 @@ class VirtualTerminal {
   std::size_t Unit(std::string_view s) {
     const auto byte = static_cast<unsigned char>(s[0]);
     switch (byte) {
-      case '\x1b': return Escape(s);
-      case '\r': column_ = 1; wrapPending_ = false; return 1;
-      case '\n': LineFeed(); return 1;
-      case '\b': if (column_ > 1) --column_; wrapPending_ = false; return 1;
-      case '\a': return 1;
-      default: break;
+      case '\x1b':
+        return Escape(s);
+      case '\r':
+        column_ = 1;
+        wrapPending_ = false;
+        return 1;
+      case '\n':
+        LineFeed();
+        return 1;
+      case '\b':
+        if (column_ > 1) --column_;
+        wrapPending_ = false;
+        return 1;
+      case '\a':
+        return 1;
+      default:
+        break;
     }
     FUZZ_CHECK(byte >= 0x20);
     if (!utf8_ || byte < 0x80) {
@@ -109,12 +120,26 @@ class VirtualTerminal {
       case 'X':
         for (int c = column_; c < column_ + count1() && c <= kColumns; ++c) cells_[Index(c, row_)] = {U' ', attribute_};
         break;
-      case 'C': column_ = column_ + count1() > kColumns ? kColumns : column_ + count1(); wrapPending_ = false; break;
-      case 'D': column_ = column_ - count1() < 1 ? 1 : column_ - count1(); wrapPending_ = false; break;
-      case 'A': row_ = row_ - count1() < top_ ? top_ : row_ - count1(); wrapPending_ = false; break;
-      case 'm': Colours(numbers, given); break;
-      case 'h': case 'l': break;  // showing the cursor
-      default: FUZZ_CHECK(!"a sequence the mirror never makes");
+      case 'C':
+        column_ = column_ + count1() > kColumns ? kColumns : column_ + count1();
+        wrapPending_ = false;
+        break;
+      case 'D':
+        column_ = column_ - count1() < 1 ? 1 : column_ - count1();
+        wrapPending_ = false;
+        break;
+      case 'A':
+        row_ = row_ - count1() < top_ ? top_ : row_ - count1();
+        wrapPending_ = false;
+        break;
+      case 'm':
+        Colours(numbers, given);
+        break;
+      case 'h':
+      case 'l':
+        break;  // showing the cursor
+      default:
+        FUZZ_CHECK(!"a sequence the mirror never makes");
     }
     return end + 1;
   }

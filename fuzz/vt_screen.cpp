@@ -59,10 +59,16 @@ std::size_t CheckSequence(std::string_view out, std::size_t at) {
         FUZZ_CHECK(1 <= numbers[0] && numbers[0] < numbers[1] && numbers[1] <= torvik::kScreenRows);
       }
       break;
-    case 'A': case 'C': case 'D': case 'X':  // a count of 0 would mean 1 to a terminal
+    case 'A':
+    case 'C':
+    case 'D':
+    case 'X':  // a count of 0 would mean 1 to a terminal
       FUZZ_CHECK(numbers.size() == 1 && 1 <= numbers[0] && numbers[0] <= torvik::kScreenColumns);
       break;
-    case 'm': case 'J': case 'h': case 'l':
+    case 'm':
+    case 'J':
+    case 'h':
+    case 'l':
       break;
     default:
       FUZZ_CHECK(!"a sequence the mirror never makes");
@@ -131,7 +137,9 @@ void TerminalShowsModel(const torvik::fuzz::VirtualTerminal& terminal, const tor
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  const VtStyle style = data[0] % 3 == 0 ? VtStyle::Plain : data[0] % 3 == 1 ? VtStyle::Utf8Terminal : VtStyle::ByteTerminal;
+  const VtStyle style = data[0] % 3 == 0   ? VtStyle::Plain
+                        : data[0] % 3 == 1 ? VtStyle::Utf8Terminal
+                                           : VtStyle::ByteTerminal;
   torvik::VtScreen vt(style);
   torvik::ScreenModel same;
   torvik::fuzz::ConsoleOps ops(data + 1, size - 1);

@@ -12,7 +12,7 @@
 
 namespace torvik {
 
-inline constexpr char kAvatarLeadIn = 0x16;       // ^V
+inline constexpr char kAvatarLeadIn = 0x16;        // ^V
 inline constexpr char kAvatarSetAttribute = 0x01;  // ^V ^A attr
 inline constexpr char kAvatarBlinkOn = 0x02;       // ^V ^B
 inline constexpr char kAvatarClearScreen = 0x0C;   // ^L

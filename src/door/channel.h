@@ -89,9 +89,9 @@ class Channel {
   virtual void Done();
 
   // --- output
-  void WriteRawLine(const PString& s);  // WriteRaw's bytes, then CR LF
-  void WriteCodedChar(std::uint8_t b);  // one byte through the colour-code reader
-  void WriteCoded(const PString& s);    // hooks once, then every byte through the reader
+  void WriteRawLine(const PString& s);    // WriteRaw's bytes, then CR LF
+  void WriteCodedChar(std::uint8_t b);    // one byte through the colour-code reader
+  void WriteCoded(const PString& s);      // hooks once, then every byte through the reader
   void WriteCodedLine(const PString& s);  // WriteCoded, then CR LF past the reader
   // WriteCoded of coded followed by outside, cut at 255 as one string; the
   // colour codes of outside act as in any coded text, and its other bytes go
@@ -121,7 +121,7 @@ class Channel {
   void AddIdleHook(IdleHook hook);     // at the end; the same hook may be added twice
   void RemoveIdleHook(IdleHook hook);  // every entry of it; the others keep their order
   void ClearIdleHooks();
-  void RunIdleHooks();                 // first to last
+  void RunIdleHooks();  // first to last
   std::size_t IdleHookCount() const { return idleHooks_.size(); }
 
   // --- fields

@@ -17,9 +17,9 @@ class ConsoleChannel : public Channel {
 
   bool KeyAvailable() override;  // the hooks, then: a key is waiting at the keyboard
   std::uint8_t ReadKey() override;
-  void ClearScreen() override;   // clears the console's window in its attribute
+  void ClearScreen() override;  // clears the console's window in its attribute
   void SetColour(std::uint8_t a) override;
-  void WriteChar(std::uint8_t ch) override;  // Console::Put
+  void WriteChar(std::uint8_t ch) override;   // Console::Put
   void WriteGlyph(std::uint8_t ch) override;  // Console::PutGlyph
 };
 

@@ -32,9 +32,7 @@ void DoorChannel::Done() {
   Remote.Done();
 }
 
-bool DoorChannel::NoKeyCanCome() const {
-  return Remote.Port == kNoRemotePort && services_.console.KeyboardEnded();
-}
+bool DoorChannel::NoKeyCanCome() const { return Remote.Port == kNoRemotePort && services_.console.KeyboardEnded(); }
 
 bool DoorChannel::KeyAvailable() {
   Channel::KeyAvailable();

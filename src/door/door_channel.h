@@ -37,7 +37,7 @@ class DoorChannel : public Channel {
   void ClearScreen() override;
   void SetColour(std::uint8_t a) override;
   void WriteChar(std::uint8_t ch) override;
-  void WriteGlyph(std::uint8_t ch) override;  // Local draws it, Remote sends it
+  void WriteGlyph(std::uint8_t ch) override;              // Local draws it, Remote sends it
   bool LineGone() override { return Remote.LineGone(); }  // the caller's line
 
   ConsoleChannel Local;

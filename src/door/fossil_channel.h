@@ -62,7 +62,7 @@ class FossilChannel : public Channel {
   // detect as far as the watch has let it go).
   bool KeyAvailable() override;
   std::uint8_t ReadKey() override;
-  void ClearScreen() override;   // ESC "[2J" (ANSI), 0x0C (AVATAR) or nothing
+  void ClearScreen() override;  // ESC "[2J" (ANSI), 0x0C (AVATAR) or nothing
   void SetColour(std::uint8_t a) override;
   void WriteChar(std::uint8_t ch) override;  // FossilSend, once there is room
 
@@ -82,8 +82,8 @@ class FossilChannel : public Channel {
   void SendModemString(const PString& s);
 
   std::uint16_t Port = kNoRemotePort;
-  std::uint8_t LineParams = 0;   // FOSSIL set-line form of LineRate (rate code bits)
-  std::uint32_t LineRate = 0;    // bit/s
+  std::uint8_t LineParams = 0;  // FOSSIL set-line form of LineRate (rate code bits)
+  std::uint32_t LineRate = 0;   // bit/s
   std::uint8_t Emulation = kEmulationPlain;
 
  private:

@@ -16,13 +16,9 @@ long long MonotonicNanoseconds() {
 
 MonotonicClock::MonotonicClock() : startNanoseconds_(MonotonicNanoseconds()) {}
 
-double MonotonicClock::Elapsed() const {
-  return static_cast<double>(MonotonicNanoseconds() - startNanoseconds_) / 1e9;
-}
+double MonotonicClock::Elapsed() const { return static_cast<double>(MonotonicNanoseconds() - startNanoseconds_) / 1e9; }
 
-std::int32_t MonotonicClock::Now() {
-  return static_cast<std::int32_t>(std::floor(Elapsed() * kTicksPerSecond));
-}
+std::int32_t MonotonicClock::Now() { return static_cast<std::int32_t>(std::floor(Elapsed() * kTicksPerSecond)); }
 
 int MonotonicClock::MillisecondsToNextTick() {
   double ticks = Elapsed() * kTicksPerSecond;

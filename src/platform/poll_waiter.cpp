@@ -34,8 +34,8 @@ void PollWaiter::Idle() {
     if (keyboard >= 0) fds.push_back(pollfd{keyboard, POLLIN, 0});
     if (driver != nullptr) driver->AddPollDescriptors(fds);
   }
-  int ready = poll(fds.empty() ? nullptr : fds.data(), static_cast<nfds_t>(fds.size()),
-                   clock_.MillisecondsToNextTick());
+  int ready =
+      poll(fds.empty() ? nullptr : fds.data(), static_cast<nfds_t>(fds.size()), clock_.MillisecondsToNextTick());
   // EINTR is a signal: the next poll's hooks act on it. Any other failure
   // returns at once, like a descriptor that never settles, and counts as one.
   if (ready > 0 || (ready < 0 && errno != EINTR)) ++earlyWakes_;

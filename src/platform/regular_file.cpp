@@ -99,8 +99,8 @@ bool WriteFully(int fd, std::string_view bytes) { return WriteFully(fd, bytes.da
 
 bool AppendWhole(int fd, std::string_view bytes) {
   std::size_t done = 0;
-  off_t start = -1;         // where the first part went
-  bool contiguous = true;   // every part went right after the one before
+  off_t start = -1;        // where the first part went
+  bool contiguous = true;  // every part went right after the one before
   while (done < bytes.size()) {
     const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (put < 0 && errno == EINTR) continue;

@@ -7,8 +7,8 @@
 
 namespace torvik {
 
-Date TodayDate() noexcept;          // local calendar date
-std::int32_t Today() noexcept;      // julian day number of the local date
-std::int32_t SecondsNow() noexcept; // local time of day in whole seconds since midnight
+Date TodayDate() noexcept;           // local calendar date
+std::int32_t Today() noexcept;       // julian day number of the local date
+std::int32_t SecondsNow() noexcept;  // local time of day in whole seconds since midnight
 
 }  // namespace torvik

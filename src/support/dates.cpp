@@ -39,9 +39,9 @@ constexpr std::uint16_t kFebruary = 2;
 constexpr std::uint16_t kDaysInLeapFebruary = 29;
 constexpr std::uint16_t kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-constexpr const char* kMonthNames[kMonthsPerYear] = {
-    "January", "February", "March",     "April",   "May",      "June",
-    "July",    "August",   "September", "October", "November", "December"};
+constexpr const char* kMonthNames[kMonthsPerYear] = {"January",   "February", "March",    "April",
+                                                     "May",       "June",     "July",     "August",
+                                                     "September", "October",  "November", "December"};
 
 // One run of a picture: the repeated character and how often it stands.
 struct Run {
@@ -90,15 +90,33 @@ const char* MonthName(unsigned month) noexcept {
 PString FormatDate(std::uint16_t month, std::uint16_t day, std::uint16_t year, const PString& picture) noexcept {
   return FormatRuns(picture, [&](const Run& run, PString& out) {
     switch (run.letter) {
-      case 'Y': AppendField(out, year, run.count); break;
-      case 'M': AppendField(out, month, run.count); break;
-      case 'D': AppendField(out, day, run.count); break;
-      case 'N': AppendStr(out, PadRight(MonthName(month), run.count, kNameFill)); break;
-      case 'y': AppendStr(out, LongToStr(year)); break;
-      case 'm': AppendStr(out, LongToStr(month)); break;
-      case 'd': AppendStr(out, LongToStr(day)); break;
-      case 'n': AppendStr(out, MonthName(month)); break;
-      default: AppendCopies(out, run); break;
+      case 'Y':
+        AppendField(out, year, run.count);
+        break;
+      case 'M':
+        AppendField(out, month, run.count);
+        break;
+      case 'D':
+        AppendField(out, day, run.count);
+        break;
+      case 'N':
+        AppendStr(out, PadRight(MonthName(month), run.count, kNameFill));
+        break;
+      case 'y':
+        AppendStr(out, LongToStr(year));
+        break;
+      case 'm':
+        AppendStr(out, LongToStr(month));
+        break;
+      case 'd':
+        AppendStr(out, LongToStr(day));
+        break;
+      case 'n':
+        AppendStr(out, MonthName(month));
+        break;
+      default:
+        AppendCopies(out, run);
+        break;
     }
   });
 }
@@ -109,17 +127,39 @@ PString FormatTime(std::uint8_t hour, std::uint8_t minute, std::uint8_t second, 
   bool morning = hour < kHoursPerHalfDay;
   return FormatRuns(picture, [&](const Run& run, PString& out) {
     switch (run.letter) {
-      case 'H': AppendField(out, hour, run.count); break;
-      case 'M': AppendField(out, minute, run.count); break;
-      case 'S': AppendField(out, second, run.count); break;
-      case 'R': AppendField(out, halfDayHour, run.count); break;
-      case 'A': out.push_back(morning ? 'A' : 'P'); break;
-      case 'h': AppendStr(out, LongToStr(hour)); break;
-      case 'm': AppendStr(out, LongToStr(minute)); break;
-      case 's': AppendStr(out, LongToStr(second)); break;
-      case 'r': AppendStr(out, LongToStr(halfDayHour)); break;
-      case 'a': out.push_back(morning ? 'a' : 'p'); break;
-      default: AppendCopies(out, run); break;
+      case 'H':
+        AppendField(out, hour, run.count);
+        break;
+      case 'M':
+        AppendField(out, minute, run.count);
+        break;
+      case 'S':
+        AppendField(out, second, run.count);
+        break;
+      case 'R':
+        AppendField(out, halfDayHour, run.count);
+        break;
+      case 'A':
+        out.push_back(morning ? 'A' : 'P');
+        break;
+      case 'h':
+        AppendStr(out, LongToStr(hour));
+        break;
+      case 'm':
+        AppendStr(out, LongToStr(minute));
+        break;
+      case 's':
+        AppendStr(out, LongToStr(second));
+        break;
+      case 'r':
+        AppendStr(out, LongToStr(halfDayHour));
+        break;
+      case 'a':
+        out.push_back(morning ? 'a' : 'p');
+        break;
+      default:
+        AppendCopies(out, run);
+        break;
     }
   });
 }

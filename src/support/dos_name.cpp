@@ -11,13 +11,9 @@ constexpr char kHostSeparator = '/';
 constexpr char kDriveMark = ':';
 constexpr char kExtensionDot = '.';
 
-bool EndsDirectory(char c) noexcept {
-  return c == kDosSeparator || c == kHostSeparator || c == kDriveMark;
-}
+bool EndsDirectory(char c) noexcept { return c == kDosSeparator || c == kHostSeparator || c == kDriveMark; }
 
-PString FirstCharacters(std::string_view text, std::size_t limit) noexcept {
-  return PString(text.substr(0, limit));
-}
+PString FirstCharacters(std::string_view text, std::size_t limit) noexcept { return PString(text.substr(0, limit)); }
 
 }  // namespace
 

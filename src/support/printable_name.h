@@ -2,10 +2,9 @@
 // on the sysop's terminal.
 //
 // Names come from the command line and from the disk, and a name may hold any
-// byte but "/" and NUL; values read from a configuration file may hold any byte. What reaches the terminal must never act on it: control
-// bytes (below 0x20, DEL) and C1 controls (in UTF-8 as U+0080..U+009F), and any
-// byte that is not part of well-formed UTF-8, are shown as "?". Printable ASCII
-// and well-formed UTF-8 pass unchanged. Pure.
+// byte but "/" and NUL; values read from a configuration file may hold any byte. What reaches the terminal must never
+// act on it: control bytes (below 0x20, DEL) and C1 controls (in UTF-8 as U+0080..U+009F), and any byte that is not
+// part of well-formed UTF-8, are shown as "?". Printable ASCII and well-formed UTF-8 pass unchanged. Pure.
 #pragma once
 
 #include <string>

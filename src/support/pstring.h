@@ -25,7 +25,9 @@ class PString {
 
   constexpr PString() noexcept = default;
   PString(std::string_view text) noexcept { assign(text); }  // NOLINT: implicit on purpose
-  PString(const char* text) noexcept { if (text != nullptr) assign(std::string_view(text)); }  // NOLINT
+  PString(const char* text) noexcept {
+    if (text != nullptr) assign(std::string_view(text));
+  }  // NOLINT
 
   std::size_t size() const noexcept { return length_; }
   bool empty() const noexcept { return length_ == 0; }
@@ -73,9 +75,9 @@ PString operator+(const PString& a, const PString& b) noexcept;  // cut at 255
 using Cursor = unsigned;
 
 // --- numbers and text
-std::uint32_t StrToLong(const PString& s) noexcept;             // leading decimal digits, mod 2^32
-PString LongToStr(std::uint32_t n) noexcept;                    // unsigned decimal
-PString HexStr(std::uint32_t n, unsigned width) noexcept;       // exactly width upper-case digits (cut at 255)
+std::uint32_t StrToLong(const PString& s) noexcept;        // leading decimal digits, mod 2^32
+PString LongToStr(std::uint32_t n) noexcept;               // unsigned decimal
+PString HexStr(std::uint32_t n, unsigned width) noexcept;  // exactly width upper-case digits (cut at 255)
 
 // --- the NUL-terminated form of the user record's text fields
 // Reads up to the first NUL, at most 255 bytes and never more than `room`.
@@ -95,7 +97,7 @@ PString TrimChar(const PString& s, char c) noexcept;
 PString DigitsOnly(const PString& s) noexcept;
 
 // --- cursor routines (s unchanged; pos read and advanced)
-PString NextNumber(const PString& s, Cursor& pos) noexcept;           // run of digits and '-'
+PString NextNumber(const PString& s, Cursor& pos) noexcept;  // run of digits and '-'
 PString NextWord(const PString& s, char delimiter, Cursor& pos) noexcept;
 PString NextField(const PString& s, char delimiter, Cursor& pos) noexcept;
 PString RestFrom(const PString& s, Cursor& pos) noexcept;

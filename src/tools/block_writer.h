@@ -32,8 +32,8 @@ class BlockWriter {
   bool Failed();
 
  private:
-  void Run();      // the thread: writes each block handed over
-  void Stop();     // waits for the last block and ends the thread
+  void Run();   // the thread: writes each block handed over
+  void Stop();  // waits for the last block and ends the thread
 
   int fd_;
   std::thread thread_;

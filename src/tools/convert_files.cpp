@@ -11,11 +11,11 @@
 #include "platform/dos_files.h"
 #include "platform/signals.h"
 #include "support/dos_name.h"
+#include "support/printable_name.h"
 #include "tools/compile_line.h"
 #include "tools/input_file.h"
 #include "tools/line_reader.h"
 #include "tools/output_file.h"
-#include "support/printable_name.h"
 
 namespace torvik {
 namespace {
@@ -76,8 +76,7 @@ void InstallConversionSignals() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
-int ConvertFiles(const std::vector<std::string>& parameters, const Converter& converter,
-                 const MessageSink& say) {
+int ConvertFiles(const std::vector<std::string>& parameters, const Converter& converter, const MessageSink& say) {
   if (parameters.size() != 1) {
     say(kUsage);
     return kConversionStopped;

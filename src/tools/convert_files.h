@@ -52,8 +52,7 @@ using MessageSink = std::function<void(std::string_view line)>;
 // file-size limit fails a write instead of ending the program.
 void InstallConversionSignals();
 
-int ConvertFiles(const std::vector<std::string>& parameters, const Converter& converter,
-                 const MessageSink& say);
+int ConvertFiles(const std::vector<std::string>& parameters, const Converter& converter, const MessageSink& say);
 
 // Writes one message and CR LF to standard output, at once.
 void WriteStandardOutputLine(std::string_view line);

@@ -19,8 +19,8 @@ constexpr unsigned kCrRegister = 3;         // ends a command line and a result
 constexpr unsigned kLfRegister = 4;         // follows CR in a verbose result
 constexpr unsigned kBackspaceRegister = 5;  // edits the command line
 constexpr unsigned kGuardRegister = 12;     // escape guard time in fiftieths of a second
-constexpr std::uint8_t kFactoryRegisters[][2] = {{2, 43}, {3, 13}, {4, 10}, {5, 8}, {6, 2},
-                                                 {7, 50}, {8, 2}, {9, 6}, {10, 14}, {11, 95}, {12, 50}};
+constexpr std::uint8_t kFactoryRegisters[][2] = {{2, 43}, {3, 13}, {4, 10},  {5, 8},   {6, 2},  {7, 50},
+                                                 {8, 2},  {9, 6},  {10, 14}, {11, 95}, {12, 50}};
 constexpr Millis kGuardUnitMs = 20;
 constexpr char kBlank = ' ';
 // An escape character above 127 switches the escape off, as on a Hayes modem.
@@ -31,8 +31,8 @@ struct CodeText {
   const char* word;
   int number;
 };
-constexpr CodeText kCodes[] = {{"OK", 0},          {"CONNECT", 1}, {"RING", 2},  {"NO CARRIER", 3},
-                               {"ERROR", 4},       {"NO DIALTONE", 6}, {"BUSY", 7}, {"NO ANSWER", 8}};
+constexpr CodeText kCodes[] = {{"OK", 0},    {"CONNECT", 1},     {"RING", 2}, {"NO CARRIER", 3},
+                               {"ERROR", 4}, {"NO DIALTONE", 6}, {"BUSY", 7}, {"NO ANSWER", 8}};
 
 // A command's number: the digits from `at`, or `fallback` when there are
 // none; nothing when it does not fit a register (0-255).
@@ -73,9 +73,7 @@ std::optional<ModemSettings> HayesModem::ProfileOf(std::string_view commands, co
 
 Millis HayesModem::GuardMs() const { return Millis{Register(kGuardRegister)} * kGuardUnitMs; }
 
-std::string HayesModem::ConnectText() const {
-  return answer_.rate.empty() ? std::to_string(dteRate_) : answer_.rate;
-}
+std::string HayesModem::ConnectText() const { return answer_.rate.empty() ? std::to_string(dteRate_) : answer_.rate; }
 
 void HayesModem::SayLine(std::string_view text) {
   const char cr = static_cast<char>(Register(kCrRegister));
@@ -128,9 +126,9 @@ void HayesModem::OnlineByte(std::uint8_t byte, Millis now) {
   const Millis guard = GuardMs();
   // The escape is the third of three escape characters, the first after a
   // guard time of silence, each within a guard time of the one before.
-  const bool escapeStep = escape <= kHighestEscape && byte == escape &&
-                          (escapeCount_ == 0 ? now - lastDataAt_ >= guard
-                                             : escapeCount_ < 3 && now - lastEscapeAt_ <= guard);
+  const bool escapeStep =
+      escape <= kHighestEscape && byte == escape &&
+      (escapeCount_ == 0 ? now - lastDataAt_ >= guard : escapeCount_ < 3 && now - lastEscapeAt_ <= guard);
   if (escapeStep) {
     ++escapeCount_;
     lastEscapeAt_ = now;
@@ -254,7 +252,15 @@ bool HayesModem::Execute(std::string_view line, Millis now) {
         }
         break;
       }
-      case 'B': case 'L': case 'M': case 'N': case 'P': case 'T': case 'W': case 'X': case 'Y':
+      case 'B':
+      case 'L':
+      case 'M':
+      case 'N':
+      case 'P':
+      case 'T':
+      case 'W':
+      case 'X':
+      case 'Y':
         n = numberUpTo(255);  // taken and ignored: speaker, dial method, result set
         break;
       case '&': {
@@ -269,7 +275,13 @@ bool HayesModem::Execute(std::string_view line, Millis now) {
           case 'F':
             if ((n = numberUpTo(0))) settings_ = ModemSettings{};
             break;
-          case 'B': case 'K': case 'Q': case 'S': case 'V': case 'W': case 'Y':
+          case 'B':
+          case 'K':
+          case 'Q':
+          case 'S':
+          case 'V':
+          case 'W':
+          case 'Y':
             n = numberUpTo(255);
             break;
           default:

@@ -69,9 +69,9 @@ struct LineEvent {
 
 // The modem's settings: its S-registers and switches.
 struct ModemSettings {
-  bool echo = true;      // E1
-  bool verbose = true;   // V1
-  bool quiet = false;    // Q0
+  bool echo = true;          // E1
+  bool verbose = true;       // V1
+  bool quiet = false;        // Q0
   std::uint8_t dcdMode = 1;  // &C1: carrier detect follows the carrier
   std::uint8_t dtrMode = 2;  // &D2: a DTR drop hangs up
   std::uint8_t registers[256] = {};

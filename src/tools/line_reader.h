@@ -61,7 +61,7 @@ class LineReader {
   bool Failed() const noexcept { return failed_; }
 
  private:
-  bool Fill();  // false when no further byte comes: the end, a Ctrl-Z, or failure
+  bool Fill();                              // false when no further byte comes: the end, a Ctrl-Z, or failure
   bool NextSlowly(std::string_view& line);  // every case: an LF to skip, a block to read, a carried line
 
   BlockSource source_;
@@ -71,7 +71,7 @@ class LineReader {
   std::size_t filled_ = 0;  // the block's bytes up to the end or up to a Ctrl-Z
   bool ended_ = false;      // nothing more will be read from the source
   bool failed_ = false;
-  bool skipLf_ = false;     // the last line ended at a CR: a LF right after it belongs to it
+  bool skipLf_ = false;                // the last line ended at a CR: a LF right after it belongs to it
   char carried_[PString::kMaxLength];  // a line that runs over the end of a block
 };
 

@@ -78,18 +78,17 @@ std::optional<T> Choice(std::string_view word, const std::pair<std::string_view,
 
 using Result = DialAnswer::Result;
 constexpr std::pair<std::string_view, Result> kResults[] = {
-    {"connect", Result::kConnect},         {"busy", Result::kBusy},         {"no-carrier", Result::kNoCarrier},
-    {"no-dialtone", Result::kNoDialtone},  {"no-answer", Result::kNoAnswer}, {"error", Result::kError},
-    {"silent", Result::kSilent},           {"carrier", Result::kCarrierOnly}};
+    {"connect", Result::kConnect},        {"busy", Result::kBusy},          {"no-carrier", Result::kNoCarrier},
+    {"no-dialtone", Result::kNoDialtone}, {"no-answer", Result::kNoAnswer}, {"error", Result::kError},
+    {"silent", Result::kSilent},          {"carrier", Result::kCarrierOnly}};
 constexpr std::pair<std::string_view, DialAnswer::Chatter> kChatter[] = {
     {"ring", DialAnswer::Chatter::kRing}, {"ok", DialAnswer::Chatter::kOk}, {"echo", DialAnswer::Chatter::kEcho}};
 constexpr std::pair<std::string_view, CallerKind> kCallers[] = {
     {"script", CallerKind::kScript}, {"person", CallerKind::kPerson}, {"none", CallerKind::kNone}};
 constexpr std::pair<std::string_view, bool> kStarts[] = {{"connected", true}, {"idle", false}};
-constexpr std::pair<std::string_view, rfc2217::ServerManner> kManners[] = {
-    {"full", rfc2217::ServerManner::kFull},
-    {"terse", rfc2217::ServerManner::kTerse},
-    {"mute", rfc2217::ServerManner::kMute}};
+constexpr std::pair<std::string_view, rfc2217::ServerManner> kManners[] = {{"full", rfc2217::ServerManner::kFull},
+                                                                           {"terse", rfc2217::ServerManner::kTerse},
+                                                                           {"mute", rfc2217::ServerManner::kMute}};
 constexpr std::pair<std::string_view, Action> kActions[] = {
     {"answer", Action::kAnswer}, {"esc", Action::kEscape}, {"hang-up", Action::kHangUp}, {"silent", Action::kSilent}};
 

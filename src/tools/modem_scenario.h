@@ -47,7 +47,7 @@ struct ModemScenario {
   bool startConnected = true;
   rfc2217::ServerManner manner = rfc2217::ServerManner::kFull;
   std::uint32_t rate = 38400;
-  ModemSettings modem;  // the stored profile
+  ModemSettings modem;            // the stored profile
   std::vector<DialAnswer> dials;  // none: every dial connects
   CallerScript script;
 };

@@ -299,7 +299,9 @@ void Simulator::Pump() {
 void Simulator::Run() {
   while (!sessionOver_) {
     if (const int signalNumber = PendingSignal(); signalNumber != 0) {
-      Note(std::string("ended by signal ") + (signalNumber == SIGINT ? "SIGINT" : signalNumber == SIGTERM ? "SIGTERM" : "SIGHUP"));
+      Note(std::string("ended by signal ") + (signalNumber == SIGINT    ? "SIGINT"
+                                              : signalNumber == SIGTERM ? "SIGTERM"
+                                                                        : "SIGHUP"));
       return;
     }
     line_.Advance(Now());

@@ -63,8 +63,8 @@ class OutputFile {
   std::string temporary_;  // the new file until it is whole
   FileDescriptor file_;
   std::unique_ptr<BlockWriter> writer_;  // gone before the file is closed
-  AlignedBlock block_;  // being filled
-  AlignedBlock spare_;  // the other one, possibly still being written
+  AlignedBlock block_;                   // being filled
+  AlignedBlock spare_;                   // the other one, possibly still being written
   std::size_t filled_ = 0;
   bool failed_ = false;  // as the writer last told, at a hand-over
 };

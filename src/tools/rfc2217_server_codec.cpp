@@ -8,9 +8,8 @@
 namespace torvik::rfc2217 {
 namespace {
 
-constexpr std::uint32_t kStandardRates[] = {50,    75,    110,   134,    150,    200,    300,    600,
-                                            1200,  1800,  2400,  4800,   9600,   19200,  38400,  57600,
-                                            115200, 230400, 460800, 921600};
+constexpr std::uint32_t kStandardRates[] = {50,   75,   110,  134,   150,   200,   300,    600,    1200,   1800,
+                                            2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
 
 // The delta bit of each modem line that has one.
 constexpr std::uint8_t DeltaBits(std::uint8_t before, std::uint8_t now) {
@@ -150,8 +149,8 @@ void ServerCodec::TakeCommand(std::span<const std::uint8_t> body, ServerDecoded&
       break;
     case kSetBaudrate: {
       if (value.size() != 4) return;
-      const std::uint32_t rate = (std::uint32_t{value[0]} << 24) | (std::uint32_t{value[1]} << 16) |
-                                 (std::uint32_t{value[2]} << 8) | value[3];
+      const std::uint32_t rate =
+          (std::uint32_t{value[0]} << 24) | (std::uint32_t{value[1]} << 16) | (std::uint32_t{value[2]} << 8) | value[3];
       if (rate != 0 && IsStandardRate(rate) && rate != settings_.rate) {
         settings_.rate = rate;
         AppendEvent(Kind::kSetRate, rate, out);

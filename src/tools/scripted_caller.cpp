@@ -20,7 +20,7 @@ constexpr std::string_view kContinuePrompt = "Press ENTER to continue, or ESC to
 constexpr std::string_view kCodePrompt = "Enter your verification number: ";
 constexpr std::string_view kHangUpPrompt = "Press ENTER to hang up, or ESC to abort ... ";
 constexpr std::string_view kReturnPrompt = "Press ENTER to return to system ... ";
-constexpr std::string_view kMarkers[] = {kNumberPrompt, kNumberShown,  kCodeShown,  kContinuePrompt,
+constexpr std::string_view kMarkers[] = {kNumberPrompt, kNumberShown,  kCodeShown,   kContinuePrompt,
                                          kCodePrompt,   kHangUpPrompt, kReturnPrompt};
 
 constexpr char kEnter = '\r';
@@ -184,7 +184,7 @@ void ScriptedCaller::Prompt(Moment moment, Millis now) {
       const CodeEntry& entry = entries[std::min(codeTries_, entries.size() - 1)];
       ++codeTries_;
       const std::string keys = CodeToType(entry);
-      const char* how = entry.kind == CodeEntry::Kind::kRight  ? "the code "
+      const char* how = entry.kind == CodeEntry::Kind::kRight   ? "the code "
                         : entry.kind == CodeEntry::Kind::kWrong ? "a wrong code "
                                                                 : "";
       Note("types " + std::string(how) + EscapeText(keys) + " " + where);

@@ -38,8 +38,8 @@ namespace torvik::modemsim {
 enum class Moment : std::uint8_t { kNumber, kDialed, kCode, kConfirm, kHangUp, kVerify, kReturn };
 inline constexpr std::size_t kMomentCount = 7;
 // The moments' names in scenarios and notes, in the order above.
-inline constexpr std::array<std::string_view, kMomentCount> kMomentNames = {
-    "number", "dialed", "code", "confirm", "hang-up", "verify", "return"};
+inline constexpr std::array<std::string_view, kMomentCount> kMomentNames = {"number",  "dialed", "code",  "confirm",
+                                                                            "hang-up", "verify", "return"};
 
 enum class Action : std::uint8_t { kAnswer, kEscape, kHangUp, kSilent };
 
@@ -56,8 +56,8 @@ struct CallerScript {
   std::vector<CodeEntry> confirm{CodeEntry{}};
   std::vector<CodeEntry> verify{CodeEntry{}};
   std::array<Action, kMomentCount> at{};  // kAnswer at every moment
-  Millis thinkMs = 0;  // before answering a prompt
-  Millis paceMs = 0;   // between two keys
+  Millis thinkMs = 0;                     // before answering a prompt
+  Millis paceMs = 0;                      // between two keys
 };
 
 // The number field's width: a clearing run of backspaces covers it.

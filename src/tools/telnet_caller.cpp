@@ -9,8 +9,8 @@ constexpr std::uint8_t kLf = 10;
 }  // namespace
 
 TelnetCaller::TelnetCaller()
-    : telnet_({telnet::kBinary, telnet::kEcho, telnet::kSuppressGoAhead},
-              {telnet::kBinary, telnet::kSuppressGoAhead}) {}
+    : telnet_({telnet::kBinary, telnet::kEcho, telnet::kSuppressGoAhead}, {telnet::kBinary, telnet::kSuppressGoAhead}) {
+}
 
 void TelnetCaller::Open(std::vector<std::uint8_t>& out) { telnet_.Open(out); }
 

@@ -21,8 +21,8 @@
 namespace torvik {
 
 struct CommandLine {
-  std::uint16_t port = 255;       // after settling: FOSSIL port (from 0), or 255 for none
-  std::uint32_t speed = 0;        // bit/s; 0 when there is no remote line
+  std::uint16_t port = 255;  // after settling: FOSSIL port (from 0), or 255 for none
+  std::uint32_t speed = 0;   // bit/s; 0 when there is no remote line
   std::uint16_t keepLine = 0;
   std::uint8_t node = 0;
   std::optional<PString> configFileName;  // set by -C

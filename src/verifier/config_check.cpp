@@ -125,8 +125,8 @@ void ListValue(const ConfigValue& value, const Written* written, const Date& tod
       if (key == kLocalAreaKey) return;  // judged with the verifier's own message below
       for (std::string_view directoryKey : kDirectoryKeys) {
         if (key == directoryKey && !EndsWithSeparator(value.text)) {
-          list.Warn(line + ": does not end with \\ or /, and names are appended as they stand (" +
-                    value.text.str() + std::string(kExampleName) + ")");
+          list.Warn(line + ": does not end with \\ or /, and names are appended as they stand (" + value.text.str() +
+                    std::string(kExampleName) + ")");
           return;
         }
       }

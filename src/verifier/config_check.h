@@ -43,8 +43,7 @@ Checklist CheckBoard(const CheckSetup& setup);
 // The steps, each adding its findings; switches as given, before settling.
 // The configuration as the verifier reads it (unknown keys passed over, so
 // every line is seen), or nothing when the file cannot be read at all.
-std::optional<VerifierConfig> CheckConfiguration(const CheckSetup& setup, const CommandLine& switches,
-                                                 Checklist& list);
+std::optional<VerifierConfig> CheckConfiguration(const CheckSetup& setup, const CommandLine& switches, Checklist& list);
 // Takes the configuration with its node names completed.
 void CheckFiles(const VerifierConfig& config, Checklist& list);
 void CheckLine(const CheckSetup& setup, const CommandLine& switches, Checklist& list);

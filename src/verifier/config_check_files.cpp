@@ -35,12 +35,8 @@ struct ScreenKey {
 };
 // The seven screens a run shows, in the order a call meets them.
 constexpr ScreenKey kScreens[] = {
-    {"INTRO", &VerifierConfig::INTRO},
-    {"DENY", &VerifierConfig::DENY},
-    {"DUPE", &VerifierConfig::DUPE},
-    {"PASSCODE", &VerifierConfig::PASSCODE},
-    {"READY", &VerifierConfig::READY},
-    {"PASS", &VerifierConfig::PASS},
+    {"INTRO", &VerifierConfig::INTRO},       {"DENY", &VerifierConfig::DENY},   {"DUPE", &VerifierConfig::DUPE},
+    {"PASSCODE", &VerifierConfig::PASSCODE}, {"READY", &VerifierConfig::READY}, {"PASS", &VerifierConfig::PASS},
     {"FAIL", &VerifierConfig::FAIL},
 };
 constexpr std::string_view kDupeScreen = "DUPE";
@@ -155,14 +151,15 @@ void CheckDropFile(const VerifierConfig& config, Checklist& list) {
               (status == DropFileStatus::kNotOneRecord ? " (a user file?)" : ""));
     return;
   }
-  std::string line = label + ": a whole record (" + Quoted(record.UserName()) + ", Priv " +
-                     std::to_string(record.Priv()) + ")";
+  std::string line =
+      label + ": a whole record (" + Quoted(record.UserName()) + ", Priv " + std::to_string(record.Priv()) + ")";
   // By a new file renamed over it where that keeps the file's owner, group
   // and links, else in place, which needs the file writable: without either
   // the caller's new access is lost.
   if (PlannedWriteBack(dosPath) != WriteBack::kReplaceByRename && !FileWritable(host)) {
-    list.Fail(line + "; cannot be written back: the file is not writable, and a new file renamed over it would not "
-                     "keep its owner, group and links or its directory is not writable");
+    list.Fail(line +
+              "; cannot be written back: the file is not writable, and a new file renamed over it would not "
+              "keep its owner, group and links or its directory is not writable");
     return;
   }
   list.Ok(line);
@@ -235,12 +232,13 @@ void CheckScreen(const ScreenKey& screen, const VerifierConfig& config, Checklis
     list.Add(fault, label + ": tilde numbers and no colour codes, an uncompiled notation source: did you run txt2scr?" +
                         unused);
   } else if (scan.loneLineFeeds() > 0) {
-    list.Warn(label + ": line feeds without a carriage return: was its source saved with LF line ends? txt2scr "
-                      "reads such a source as one line, cut at 255 bytes (save it with CR LF, then run txt2scr)" +
+    list.Warn(label +
+              ": line feeds without a carriage return: was its source saved with LF line ends? txt2scr "
+              "reads such a source as one line, cut at 255 bytes (save it with CR LF, then run txt2scr)" +
               unused);
   } else {
-    list.Ok(label + ": " + std::to_string(size) + " bytes, " + Counted(scan.colourCodes(), "colour code", "colour codes") +
-            unused);
+    list.Ok(label + ": " + std::to_string(size) + " bytes, " +
+            Counted(scan.colourCodes(), "colour code", "colour codes") + unused);
   }
 }
 
@@ -278,13 +276,14 @@ std::string OddInEntry(const PString& entry) {
 
 // A torn last line (no line end) that the verifier does not read.
 void WarnTornLine(const std::string& where, const PString& line, Checklist& list) {
-  list.Warn(where + Quoted(line) + " has no line end: read as a line that a write cut short, and not used "
-                                   "(end it with a line end if it is meant)");
+  list.Warn(where + Quoted(line) +
+            " has no line end: read as a line that a write cut short, and not used "
+            "(end it with a line end if it is meant)");
 }
 
 // Opens a list for reading; false (with its finding) when it does not open.
-bool OpenList(TextLineReader& file, const std::string& dosPath, const std::string& label,
-              std::string_view consequence, Checklist& list) {
+bool OpenList(TextLineReader& file, const std::string& dosPath, const std::string& label, std::string_view consequence,
+              Checklist& list) {
   if (file.Open(dosPath)) return true;
   list.Fail(label + ": " + ReadProblem(Where(dosPath)) + std::string(consequence));
   return false;

@@ -95,8 +95,9 @@ void CheckLine(const CheckSetup& setup, const CommandLine& switches, Checklist& 
   const bool named = setting != nullptr && *setting != '\0';
   list.Info(label + ": " + (named ? variable + "=" + name : name + " (" + variable + " is not set)"));
   if (switches.speed == 0) {
-    list.Info(label + ": no -B: without the caller's rate, which the board passes, torvik takes a start for a "
-                      "local one and refuses it");
+    list.Info(label +
+              ": no -B: without the caller's rate, which the board passes, torvik takes a start for a "
+              "local one and refuses it");
   }
 
   auto* host = dynamic_cast<LineDriver*>(InstalledFossilDriver());
@@ -136,8 +137,9 @@ void CheckLine(const CheckSetup& setup, const CommandLine& switches, Checklist& 
   } else if (!carrierWire) {
     list.Warn(label + ": no modem lines (a pty): carrier read as present; " + std::string(kNoProof));
   } else if (carrier) {
-    list.Warn(label + ": carrier present with no call on the line: a modem set to AT&C0 reports carrier always, "
-                      "and torvik would never see a caller hang up (unless a call is on the line now)");
+    list.Warn(label +
+              ": carrier present with no call on the line: a modem set to AT&C0 reports carrier always, "
+              "and torvik would never see a caller hang up (unless a call is on the line now)");
   } else {
     list.Ok(label + ": carrier absent: no call now, as a modem set to AT&C1 reports it" +
             (network ? " (the server reports it)" : ""));

@@ -59,8 +59,7 @@ std::string BaseNameOf(const std::string& path) {
 // One name per drop file: a run killed before its rename leaves this one
 // file, and the next write-back takes the name again.
 std::string TemporaryFor(const std::string& target) {
-  return DirectoryOf(target) + "/" + std::string(kTemporaryMark) + BaseNameOf(target) +
-         std::string(kTemporarySuffix);
+  return DirectoryOf(target) + "/" + std::string(kTemporaryMark) + BaseNameOf(target) + std::string(kTemporarySuffix);
 }
 
 void SyncDirectory(const std::string& directory) {

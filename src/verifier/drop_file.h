@@ -63,9 +63,9 @@ DropWriteStatus WriteDropFile(std::string_view dosPath, const UserRecord& record
 struct DropFileIdentity {
   bool directoryWritable = true;  // we may create and rename in the file's directory
   nlink_t links = 1;
-  bool ownerIsOurs = true;        // the file's owner is our effective user
-  bool groupIsOurs = true;        // its group is our effective group or one of our groups
-  bool mayChown = false;          // we may give a file any owner (root)
+  bool ownerIsOurs = true;  // the file's owner is our effective user
+  bool groupIsOurs = true;  // its group is our effective group or one of our groups
+  bool mayChown = false;    // we may give a file any owner (root)
 };
 enum class WriteBack {
   kReplaceByRename,  // a new file that keeps every mark of the old one

@@ -19,9 +19,7 @@ std::size_t ComponentStart(const PString& name) {
 }
 
 // 0-based index of the component's first dot, or npos.
-std::size_t FirstDotInComponent(const PString& name) {
-  return name.view().find(kDot, ComponentStart(name));
-}
+std::size_t FirstDotInComponent(const PString& name) { return name.view().find(kDot, ComponentStart(name)); }
 }  // namespace
 
 void AddDefaultExtension(PString& name, const PString& extension) noexcept {

@@ -46,7 +46,8 @@ void Usage() {
       "       trkuser --changes BEFORE AFTER           show the fields that differ\n"
       "fields:",
       stderr);
-  for (const RecordField& field : RecordFields()) std::fprintf(stderr, " %.*s", static_cast<int>(field.name.size()), field.name.data());
+  for (const RecordField& field : RecordFields())
+    std::fprintf(stderr, " %.*s", static_cast<int>(field.name.size()), field.name.data());
   std::fputs("\n", stderr);
 }
 

@@ -18,8 +18,7 @@ namespace {
 constexpr std::size_t kRecordsPerBlock = 64;
 }  // namespace
 
-DuplicateResult FindDuplicatePhone(std::string_view dosPath, const PString& number,
-                                   const std::function<bool()>& stop) {
+DuplicateResult FindDuplicatePhone(std::string_view dosPath, const PString& number, const std::function<bool()>& stop) {
   FileDescriptor file = OpenRegularFile(HostPath(dosPath), O_RDONLY);
   if (!file) return {DuplicateScan::kCannotOpen, {}};
 
@@ -42,8 +41,8 @@ DuplicateResult FindDuplicatePhone(std::string_view dosPath, const PString& numb
       }
     }
     std::size_t used = whole * UserRecord::kSize;
-    std::copy(block.begin() + static_cast<std::ptrdiff_t>(used),
-              block.begin() + static_cast<std::ptrdiff_t>(held), block.begin());
+    std::copy(block.begin() + static_cast<std::ptrdiff_t>(used), block.begin() + static_cast<std::ptrdiff_t>(held),
+              block.begin());
     held -= used;
   }
   return {};

@@ -26,9 +26,7 @@ void UserRecord::SetLong(std::size_t offset, std::uint32_t value) noexcept {
   SetWord(offset + 2, static_cast<std::uint16_t>(value >> 16));
 }
 
-PString UserRecord::UserName() const noexcept {
-  return AsciizToStr(bytes_.data() + kUserNameOffset, kUserNameWidth);
-}
+PString UserRecord::UserName() const noexcept { return AsciizToStr(bytes_.data() + kUserNameOffset, kUserNameWidth); }
 
 PString UserRecord::Phone() const noexcept { return AsciizToStr(bytes_.data() + kPhoneOffset, kPhoneWidth); }
 

@@ -1,8 +1,8 @@
 // verification.cpp - the spine: start-up, the stage order, the end, the hooks.
 #include "verifier/verification.h"
 
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <limits>
 #include <utility>
 
@@ -65,9 +65,7 @@ void Verification::EndRun() { throw RunEnded{kExitRefused}; }
 
 std::string Verification::DropFilePath() const { return Config.MAX_DIR.str() + Config.DROPFILE.str(); }
 std::string Verification::UserFilePath() const { return Config.MAX_DIR.str() + Config.USERFILE.str(); }
-std::string Verification::ListPath(const PString& listName) const {
-  return Config.TRK_DIR.str() + listName.str();
-}
+std::string Verification::ListPath(const PString& listName) const { return Config.TRK_DIR.str() + listName.str(); }
 
 void Verification::Init() {
   CommandLineResult parsed = ParseCommandLine(arguments_);

@@ -124,9 +124,9 @@ class Verification : public DoorChannel {
 
   // --- the modem reader: the line itself, no idle hooks
   enum class ModemRead {
-    kByte,     // a byte was received
-    kCarrier,  // carrier present and nothing waiting
-    kTimedOut, // the timer ran out
+    kByte,      // a byte was received
+    kCarrier,   // carrier present and nothing waiting
+    kTimedOut,  // the timer ran out
   };
   struct ModemChar {
     ModemRead outcome = ModemRead::kTimedOut;
@@ -188,7 +188,7 @@ class Verification : public DoorChannel {
   // The process may open no more files: logged and shown on the console, then the end.
   [[noreturn]] void EndOutOfDescriptors(const std::string& dosName);
   void CheckSignals();
-  void EndIfLineGone();  // ends the run when the caller's line is gone
+  void EndIfLineGone();                                 // ends the run when the caller's line is gone
   std::string LogText(std::string_view opening) const;  // the Open or Close line
 
   std::vector<std::string> arguments_;

@@ -66,8 +66,8 @@ bool Verification::NormaliseNumber(PString& number) {
   if (digits.size() == kAreaDigits) digits = PString(std::string(1, kLongDistance)) + digits;
   if (digits.size() != kFullDigits || digits[0] != kLongDistance) return false;
   const std::string_view d = digits.view();
-  number = PString(std::string(d.substr(0, 1)) + "-" + std::string(d.substr(1, 3)) + "-" +
-                   std::string(d.substr(4, 3)) + "-" + std::string(d.substr(7, 4)));
+  number = PString(std::string(d.substr(0, 1)) + "-" + std::string(d.substr(1, 3)) + "-" + std::string(d.substr(4, 3)) +
+                   "-" + std::string(d.substr(7, 4)));
   return true;
 }
 

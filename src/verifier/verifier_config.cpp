@@ -136,8 +136,8 @@ std::vector<ConfigValue> ConfigValues(const VerifierConfig& config) {
     values.push_back({flag.key, ConfigKeyKind::kFlag, config.*flag.field ? 1u : 0u, {}});
   }
   for (const NumberKey& number : kNumberKeys) {
-    values.push_back({number.key, number.isDate ? ConfigKeyKind::kDate : ConfigKeyKind::kNumber,
-                      number.load(config), {}});
+    values.push_back(
+        {number.key, number.isDate ? ConfigKeyKind::kDate : ConfigKeyKind::kNumber, number.load(config), {}});
   }
   for (const TextKey& text : kTextKeys) values.push_back({text.key, ConfigKeyKind::kText, 0, config.*text.field});
   return values;

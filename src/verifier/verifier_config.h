@@ -72,10 +72,10 @@ struct VerifierConfig {
 };
 
 enum class ConfigStatus {
-  kRead,            // every line read, LOCAL_AREA set
-  kCannotOpen,      // the file is missing or unreadable
-  kInvalidToken,    // a key that is none of the 35; the key is in ConfigResult::token
-  kBadLocalArea,    // LOCAL_AREA empty or not three characters after the whole file
+  kRead,          // every line read, LOCAL_AREA set
+  kCannotOpen,    // the file is missing or unreadable
+  kInvalidToken,  // a key that is none of the 35; the key is in ConfigResult::token
+  kBadLocalArea,  // LOCAL_AREA empty or not three characters after the whole file
 };
 
 struct ConfigResult {

@@ -97,7 +97,10 @@ TEST_F(ChannelOutputTest, ColourCodeSplitAcrossTwoCallsStillApplies) {
   ConsoleChannel local(services);
   local.WriteCoded(PString(std::string_view("AB\x01", 3)));
   EXPECT_EQ(local.CodeState, kCodeAfterLeadIn);
-  local.WriteCoded(PString(std::string_view("\x1E" "C", 2)));
+  local.WriteCoded(
+      PString(std::string_view("\x1E"
+                               "C",
+                               2)));
   EXPECT_EQ(screen.At(1, 1), (Cell{'A', 0x07}));
   EXPECT_EQ(screen.At(2, 1), (Cell{'B', 0x07}));
   EXPECT_EQ(screen.At(3, 1), (Cell{'C', 0x1E}));
@@ -109,15 +112,31 @@ TEST_F(ChannelOutputTest, LineEndOfWriteCodedLineBypassesTheReader) {
   remote.WriteCodedLine(PString(std::string_view("X\x01", 2)));
   EXPECT_EQ(Sent(), "X\r\n");
   EXPECT_EQ(remote.CodeState, kCodeAfterLeadIn);
-  remote.WriteCoded(PString(std::string_view("\x0E" "Y", 2)));
+  remote.WriteCoded(
+      PString(std::string_view("\x0E"
+                               "Y",
+                               2)));
   EXPECT_EQ(Sent(), "X\r\n\x1b[1;33mY");
   EXPECT_EQ(remote.Attr, 0x0E);
 }
 
 TEST_F(ChannelOutputTest, AnyByteAfterTheLeadInIsAnAttribute) {
   FossilChannel& remote = Remote(kEmulationAvatar);
-  remote.WriteCoded(PString(std::string_view("\x01\x01" "a" "\x01\x0D" "b" "\x01\x00" "c", 9)));
-  EXPECT_EQ(Sent(), std::string("\x16\x01\x01" "a" "\x16\x01\x0D" "b" "\x16\x01\x00" "c", 12));
+  remote.WriteCoded(
+      PString(std::string_view("\x01\x01"
+                               "a"
+                               "\x01\x0D"
+                               "b"
+                               "\x01\x00"
+                               "c",
+                               9)));
+  EXPECT_EQ(Sent(), std::string("\x16\x01\x01"
+                                "a"
+                                "\x16\x01\x0D"
+                                "b"
+                                "\x16\x01\x00"
+                                "c",
+                                12));
 }
 
 TEST_F(ChannelOutputTest, RawOutputPassesTheLeadInThroughAndLeavesTheReaderAlone) {
@@ -141,11 +160,11 @@ TEST_F(ChannelOutputTest, HooksRunOnceBeforeEachOutputStringAndNeverForSingleByt
   } recorder{&driver, &sentAtRun};
   remote.AddIdleHook(MemberIdleHook<&Recorder::Run>(recorder));
 
-  remote.WriteRaw("ab");         // hooks at 0
-  remote.WriteRawLine("c");      // hooks at 2
-  remote.WriteCoded("d");        // hooks at 5
-  remote.WriteCodedLine("e");    // hooks at 6
-  remote.ClearScreen();          // hooks at 9
+  remote.WriteRaw("ab");       // hooks at 0
+  remote.WriteRawLine("c");    // hooks at 2
+  remote.WriteCoded("d");      // hooks at 5
+  remote.WriteCodedLine("e");  // hooks at 6
+  remote.ClearScreen();        // hooks at 9
   remote.WriteChar('f');
   remote.WriteCodedChar('g');
   EXPECT_EQ(Sent(), "abc\r\nde\r\nfg");

@@ -39,8 +39,7 @@ TEST(AnsiColourSequence, TurnsOneAttributeIntoAnother) {
       {0x88, 0x17, "\x1b[0;37;44m"},
   };
   for (const ColourCase& c : cases) {
-    EXPECT_EQ(AnsiColourSequence(c.from, c.to).str(), c.bytes)
-        << std::hex << int(c.from) << " -> " << int(c.to);
+    EXPECT_EQ(AnsiColourSequence(c.from, c.to).str(), c.bytes) << std::hex << int(c.from) << " -> " << int(c.to);
   }
 }
 
@@ -78,8 +77,7 @@ TEST(AvatarColourSequence, TurnsOneAttributeIntoAnother) {
       {0x00, 0x16, "\x16\x01\x16"},
   };
   for (const ColourCase& c : cases) {
-    EXPECT_EQ(AvatarColourSequence(c.from, c.to).str(), c.bytes)
-        << std::hex << int(c.from) << " -> " << int(c.to);
+    EXPECT_EQ(AvatarColourSequence(c.from, c.to).str(), c.bytes) << std::hex << int(c.from) << " -> " << int(c.to);
   }
 }
 

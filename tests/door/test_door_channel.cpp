@@ -143,7 +143,10 @@ TEST_F(DoorChannelTest, OneSidedOutputKeepsItsOwnAttributeAndCodeState) {
   ASSERT_TRUE(door.Init(kTestPort, true, 0, kEmulationAnsi));
   door.Local.WriteCoded(PString(std::string_view("dial\x01", 5)));
   door.WriteCoded("A");
-  door.Local.WriteCoded(PString(std::string_view("\x0C" "!", 2)));
+  door.Local.WriteCoded(
+      PString(std::string_view("\x0C"
+                               "!",
+                               2)));
   EXPECT_EQ(driver.SentText(kTestPort), "A");
   EXPECT_EQ(door.Attr, 0x00);
   EXPECT_EQ(door.Local.Attr, 0x0C);
@@ -231,7 +234,7 @@ TEST_F(DoorChannelTest, AHookEndsTheWaitOfALineThatNeverTakesItsOutput) {
   door.AddIdleHook(hook.hook());
   driver.StallOutput(kTestPort);
   EXPECT_THROW(door.WriteRaw("stalled"), int);  // once for the string, 39 times waiting
-  EXPECT_EQ(clock.Now(), 1038);  // the first wait's run comes before its first tick
+  EXPECT_EQ(clock.Now(), 1038);                 // the first wait's run comes before its first tick
   EXPECT_EQ(driver.SentText(kTestPort), "");
   EXPECT_EQ(screen.RowText(1).substr(0, 2), "s ");  // the console got its byte before the wait
 }

@@ -31,19 +31,25 @@ TEST_F(ReadLineTest, FullFieldReplacesItsLastCharacter) {
   EXPECT_EQ(Echo(),
             "    \b\b\b\b"  // the empty field, cursor on its first cell
             "abc"
-            "d\b"            // the field is full: the cursor stays on its last cell
-            "e\b"            // replaces the d
-            "\b\b\b");       // back to the first cell
+            "d\b"       // the field is full: the cursor stays on its last cell
+            "e\b"       // replaces the d
+            "\b\b\b");  // back to the first cell
 }
 
 TEST_F(ReadLineTest, PreFilledTextIsDrawnAndEditable) {
   EXPECT_EQ(Read("\bX\r", 5, "ab"), "aX");
-  EXPECT_EQ(Echo(), "ab   \b\b\b" "\b \b" "X" "\b\b");
+  EXPECT_EQ(Echo(),
+            "ab   \b\b\b"
+            "\b \b"
+            "X"
+            "\b\b");
 }
 
 TEST_F(ReadLineTest, PreFilledTextLongerThanTheFieldIsCutFirst) {
   EXPECT_EQ(Read("\r", 3, "hello"), "hel");
-  EXPECT_EQ(Echo(), "hel\b" "\b\b");
+  EXPECT_EQ(Echo(),
+            "hel\b"
+            "\b\b");
 }
 
 TEST_F(ReadLineTest, BackspaceRules) {
@@ -54,11 +60,20 @@ TEST_F(ReadLineTest, BackspaceRules) {
     std::string echo;
   } cases[] = {
       // At the first position a BS does nothing and echoes nothing.
-      {"\b\bz\r", "", "z", "   \b\b\b" "z" "\b"},
+      {"\b\bz\r", "", "z",
+       "   \b\b\b"
+       "z"
+       "\b"},
       // In a full field BS blanks the last cell with space and BS only.
-      {"\b\r", "abc", "ab", "abc\b" " \b" "\b\b"},
+      {"\b\r", "abc", "ab",
+       "abc\b"
+       " \b"
+       "\b\b"},
       // Rubbing out everything leaves an empty line and the cursor where it started.
-      {"\b\b\r", "ab", "", "ab \b" "\b \b" "\b \b"},
+      {"\b\b\r", "ab", "",
+       "ab \b"
+       "\b \b"
+       "\b \b"},
   };
   std::uint16_t port = 1;  // a line of its own for every case
   for (const auto& c : cases) {
@@ -76,13 +91,23 @@ TEST_F(ReadLineTest, BackspaceRules) {
 TEST_F(ReadLineTest, ControlKeysAreIgnoredAndHighBytesAreCharacters) {
   std::string keys = "\n\x1b\t\x03\x7f\x80\xff\r";
   EXPECT_EQ(Read(keys, 6), "\x7f\x80\xff");
-  EXPECT_EQ(Echo(), "      \b\b\b\b\b\b" "\x7f\x80\xff" "\b\b\b");
+  EXPECT_EQ(Echo(),
+            "      \b\b\b\b\b\b"
+            "\x7f\x80\xff"
+            "\b\b\b");
 }
 
 TEST_F(ReadLineTest, FlagsMaskTheEchoAndLetAFullFieldEndTheLine) {
   remote_.InputFlags = kInputEchoMask | kInputFullFieldEnds;
-  EXPECT_EQ(Read("1234" "5\r", 4), "1234");
-  EXPECT_EQ(Echo(), "    \b\b\b\b" "***" "*\b" "\b\b\b");
+  EXPECT_EQ(Read("1234"
+                 "5\r",
+                 4),
+            "1234");
+  EXPECT_EQ(Echo(),
+            "    \b\b\b\b"
+            "***"
+            "*\b"
+            "\b\b\b");
   EXPECT_EQ(driver.PendingInput(kTestPort), 2u);  // the 5 and the CR are still unread
 }
 
@@ -117,7 +142,9 @@ TEST_F(DoorTest, PreFilledTextIsDrawnOnTheConsoleAndSentAsItIsToTheCaller) {
   door.ReadLine(s, 6);
   EXPECT_EQ(s.str(), std::string(4, '\b'));
   EXPECT_EQ(Row(1, 16), "number: \b\b\b\b    ");
-  EXPECT_EQ(driver.SentText(kTestPort), "\b\b\b\b  \b\b" "\b\b\b\b");
+  EXPECT_EQ(driver.SentText(kTestPort),
+            "\b\b\b\b  \b\b"
+            "\b\b\b\b");
   EXPECT_EQ(screen.CursorColumn(), 9);
 }
 
@@ -125,7 +152,10 @@ TEST_F(DoorTest, LocalCursorKeyEntersItsScanCodeAndTheCursorEndsOnTheFirstCell) 
   DoorChannel door(services);
   ASSERT_TRUE(door.Init(kNoRemotePort, false, 0, kEmulationPlain));
   screen.PutText(">");
-  screen.PushKeys(std::string_view("1\0\x4B" "2\r", 5));  // 1, left arrow, 2
+  screen.PushKeys(
+      std::string_view("1\0\x4B"
+                       "2\r",
+                       5));  // 1, left arrow, 2
   PString s;
   door.ReadLine(s, 20);
   EXPECT_EQ(s.str(), "1K2");

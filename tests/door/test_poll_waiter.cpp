@@ -105,7 +105,7 @@ TEST_F(PollWaiterOnPipes, WakesForAByteFromTheLine) {
 }
 
 TEST(PollWaiterTest, SleepsUntilTheNextTickWithoutAnyDescriptor) {
-  DescriptorConsole console{-1};  // no keyboard descriptor
+  DescriptorConsole console{-1};                // no keyboard descriptor
   ASSERT_EQ(InstalledFossilDriver(), nullptr);  // and no line
   StillClock clock;
   PollWaiter waiter(clock, console);

@@ -100,7 +100,9 @@ TEST_F(ShowFileTest, TheNameOfAFileThatCannotBeOpenedIsDrawnNotObeyed) {
 TEST_F(ShowFileTest, HooksRunBeforeTheFileAndAgainForTheFailureLine) {
   CountingHook hook;
   remote_.AddIdleHook(hook.hook());
-  remote_.ShowFile(PString(Write("two.scr", std::string("\x01\x0F" "ab", 4))));
+  remote_.ShowFile(PString(Write("two.scr", std::string("\x01\x0F"
+                                                        "ab",
+                                                        4))));
   EXPECT_EQ(hook.runs, 2);  // ShowFile, then the SetColour of the colour code
   remote_.ShowFile(PString(dir_ + "/none.scr"));
   EXPECT_EQ(hook.runs, 4);  // ShowFile, then its WriteCodedLine
@@ -108,7 +110,9 @@ TEST_F(ShowFileTest, HooksRunBeforeTheFileAndAgainForTheFailureLine) {
 
 TEST_F(ShowFileTest, LocalScreenShowsTheFileInItsColours) {
   ConsoleChannel local(services);
-  local.ShowFile(PString(Write("local.scr", std::string("\x01\x1E" "AB\r\nC", 7))));
+  local.ShowFile(PString(Write("local.scr", std::string("\x01\x1E"
+                                                        "AB\r\nC",
+                                                        7))));
   EXPECT_EQ(screen.At(1, 1), (Cell{'A', 0x1E}));
   EXPECT_EQ(screen.At(2, 1), (Cell{'B', 0x1E}));
   EXPECT_EQ(screen.At(1, 2), (Cell{'C', 0x1E}));

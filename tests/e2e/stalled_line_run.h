@@ -57,13 +57,16 @@ inline StalledRunEnd EndHeldPtyRun(int signal) {
   TorvikProcess torvik(board.root(), {"-P1", "-B38400"}, {{"TORVIK_COM1", line.SlaveName()}});
   // The refusal's prompt, shown on the console; to the caller it is held in the line.
   end.reached = torvik.WaitFor("Press ENTER to return to system ... ");
-  EndAndCollect(torvik, board, [&] {
-    if (signal != 0) {
-      torvik.Signal(signal);
-    } else {
-      line.Send("\r");
-    }
-  }, end);
+  EndAndCollect(
+      torvik, board,
+      [&] {
+        if (signal != 0) {
+          torvik.Signal(signal);
+        } else {
+          line.Send("\r");
+        }
+      },
+      end);
   end.lineReceived = line.Received();
   return end;
 }
@@ -88,7 +91,8 @@ inline StalledRunEnd EndStalledServerRun(int signal) {
   TorvikProcess torvik(board.root(), {"-P1", "-B38400"}, {{"TORVIK_COM1", server.Url()}});
   // The intro has begun on the console; the server reads none of it.
   end.reached = server.Accept(kGenerousMs) && torvik.WaitFor("INTRO BEGINS");
-  EndAndCollect(torvik, board, [&] { torvik.Signal(signal); }, end);
+  EndAndCollect(
+      torvik, board, [&] { torvik.Signal(signal); }, end);
   return end;
 }
 

@@ -149,10 +149,10 @@ TEST(ModemsimRun, JunkASecondClientAndADroppedOneGetWhatAServerWouldAnswer) {
   ASSERT_TRUE(first.Connected()) << modemsim.Output();
   std::string junk;
   for (int b = 0; b < 256; ++b) junk.push_back(static_cast<char>(b));
-  junk += "\xf1";                                                   // makes the last byte IAC NOP
-  junk += "\xff\xfd\x63";                                           // DO an unknown option
+  junk += "\xf1";                                                    // makes the last byte IAC NOP
+  junk += "\xff\xfd\x63";                                            // DO an unknown option
   junk += "\xff\xfa\x2c\x01" + std::string(1000, 'x') + "\xff\xf0";  // an overlong subnegotiation
-  junk += "\xff\xfa\x2c\x05\x09\xff\xfd\x64";                      // one cut short by a DO
+  junk += "\xff\xfa\x2c\x05\x09\xff\xfd\x64";                        // one cut short by a DO
   first.Send(junk);
   first.Send("\rAT" + std::string(kCommandRoom + 1, 'E') + "\rAT\r");
   EXPECT_TRUE(first.WaitFor("\xff\xfc\x63\xff\xfc\x64")) << "the unknown options are refused";
@@ -195,16 +195,18 @@ TEST(ModemsimRun, EveryClientIsServedAfreshThePyserialOneToo) {
   // DO BINARY, WILL BINARY, DO ECHO, DO COM-PORT-OPTION.
   second.Send("\xff\xfd\x00\xff\xfb\x00\xff\xfd\x01\xff\xfd\x2c"sv);
   EXPECT_TRUE(second.WaitFor("\xff\xfc\x01\xff\xfc\x2c"sv)) << "WONT ECHO, WONT COM-PORT-OPTION";
-  second.Send("\xff\xfa\x2c\x01\x00\x00\x96\x00\xff\xf0"  // SET-BAUDRATE 38400
-              "\xff\xfa\x2c\x02\x08\xff\xf0"                  // SET-DATASIZE 8
-              "\xff\xfa\x2c\x03\x01\xff\xf0"                  // SET-PARITY none
-              "\xff\xfa\x2c\x04\x01\xff\xf0"sv);              // SET-STOPSIZE 1
+  second.Send(
+      "\xff\xfa\x2c\x01\x00\x00\x96\x00\xff\xf0"  // SET-BAUDRATE 38400
+      "\xff\xfa\x2c\x02\x08\xff\xf0"              // SET-DATASIZE 8
+      "\xff\xfa\x2c\x03\x01\xff\xf0"              // SET-PARITY none
+      "\xff\xfa\x2c\x04\x01\xff\xf0"sv);          // SET-STOPSIZE 1
   // The modem state (DSR and CTS, no carrier), then each setting as in force.
-  EXPECT_TRUE(second.WaitFor("\xff\xfa\x2c\x6b\x30\xff\xf0"
-                             "\xff\xfa\x2c\x65\x00\x00\x96\x00\xff\xf0"
-                             "\xff\xfa\x2c\x66\x08\xff\xf0"
-                             "\xff\xfa\x2c\x67\x01\xff\xf0"
-                             "\xff\xfa\x2c\x68\x01\xff\xf0"sv))
+  EXPECT_TRUE(
+      second.WaitFor("\xff\xfa\x2c\x6b\x30\xff\xf0"
+                     "\xff\xfa\x2c\x65\x00\x00\x96\x00\xff\xf0"
+                     "\xff\xfa\x2c\x66\x08\xff\xf0"
+                     "\xff\xfa\x2c\x67\x01\xff\xf0"
+                     "\xff\xfa\x2c\x68\x01\xff\xf0"sv))
       << modemsim.Output();
   EXPECT_TRUE(modemsim.WaitFor("the port's rate is set to 38400")) << modemsim.Output();
 }

@@ -60,12 +60,14 @@ TEST_F(ConvertersTest, CompilesTheNotationAndListsItBack) {
   EXPECT_EQ(compiled.output, "DEMO.TXT ==> DEMO.SCR\r\n");
   EXPECT_EQ(compiled.exitCode, 0);
   const std::string screen =
-      "Hello \x01\x0E" "World\r\n"
+      "Hello \x01\x0E"
+      "World\r\n"
       "a~b\r\n"
       "abc\r\n"
       "\r\n"
       "\r\n"
-      "x\x01\x0C" "z\r\n"
+      "x\x01\x0C"
+      "z\r\n"
       "abc\x01\x0E\r\n"
       "last line without an end\r\n";
   EXPECT_EQ(dir_.Read("DEMO.SCR"), screen);
@@ -95,8 +97,12 @@ TEST_F(ConvertersTest, ConvertsEveryMatchInNameOrderIntoTheArgumentsDirectory) {
   ToolRun run = RunTool("txt2scr", {"SCREENS\\*.TXT"}, dir_.path());
   EXPECT_EQ(run.output, "A.TXT ==> SCREENS\\A.SCR\r\nB.TXT ==> SCREENS\\B.SCR\r\n");
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(dir_.Read("SCREENS/A.SCR"), "\x01\x07" "a\r\n");
-  EXPECT_EQ(dir_.Read("SCREENS/B.SCR"), "\x01\x0F" "b\r\n");
+  EXPECT_EQ(dir_.Read("SCREENS/A.SCR"),
+            "\x01\x07"
+            "a\r\n");
+  EXPECT_EQ(dir_.Read("SCREENS/B.SCR"),
+            "\x01\x0F"
+            "b\r\n");
   EXPECT_FALSE(dir_.Exists("SCREENS/.HIDDEN.SCR"));
 }
 
@@ -107,12 +113,16 @@ TEST_F(ConvertersTest, TakesADriveAndDirectoryFromAnotherDirectory) {
   ToolRun run = RunTool("txt2scr", {screens + "*.TXT"}, dir_ / "ELSEWHERE");
   EXPECT_EQ(run.output, "A.TXT ==> " + screens + "A.SCR\r\n");
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(dir_.Read("SCREENS/A.SCR"), "\x01\x0E" "A\r\n");
+  EXPECT_EQ(dir_.Read("SCREENS/A.SCR"),
+            "\x01\x0E"
+            "A\r\n");
   EXPECT_FALSE(dir_.Exists("ELSEWHERE/A.SCR"));
 }
 
 TEST_F(ConvertersTest, NamesFollowTheDosRules) {
-  dir_.Write("MY.DIR/ONE.SCR", "\x01\x0E" "1\r\n");
+  dir_.Write("MY.DIR/ONE.SCR",
+             "\x01\x0E"
+             "1\r\n");
   dir_.Write("MY.DIR/TWO.SCR", "2\r\n");
   dir_.Write("MY.DIR/THREE.TXT", "not a screen\r\n");
   ToolRun star = RunTool("scr2txt", {"MY.DIR\\*"}, dir_.path());
@@ -153,7 +163,8 @@ TEST_F(ConvertersTest, StopsAtOnceAtAnOutputNameHeldByNoOrdinaryFile) {
   };
   for (const Case& c : {
            Case{"directory", [](const std::string& path) { fs::create_directories(path); }},
-           Case{"FIFO", [](const std::string& path) { mkfifo(path.c_str(), 0600); }},  // an open would wait for a reader
+           Case{"FIFO",
+                [](const std::string& path) { mkfifo(path.c_str(), 0600); }},  // an open would wait for a reader
            Case{"device", [](const std::string& path) { fs::create_symlink("/dev/full", path); }},
        }) {
     TempDirectory dir;
@@ -220,7 +231,9 @@ TEST_F(ConvertersTest, ASignalDuringAConversionKeepsTheOldOutput) {
 TEST_F(ConvertersTest, NeverReplacesItsInputWithItsOutput) {
   dir_.Write("A.SCR", "old \x01\x0E screen\r\n");
   dir_.Write("A.TXT", "~7~new\r\n");
-  dir_.Write("B.SCR", "\x01\x0F" "kept\r\n");
+  dir_.Write("B.SCR",
+             "\x01\x0F"
+             "kept\r\n");
   ToolRun compiled = RunTool("txt2scr", {"*.*"}, dir_.path());
   EXPECT_EQ(compiled.output,
             "A.SCR skipped: output would replace its input.\r\n"
@@ -228,7 +241,9 @@ TEST_F(ConvertersTest, NeverReplacesItsInputWithItsOutput) {
             "B.SCR skipped: output would replace its input.\r\n");
   EXPECT_EQ(compiled.exitCode, 0);
   EXPECT_EQ(dir_.Read("A.SCR"), "\x01\x07new\r\n");
-  EXPECT_EQ(dir_.Read("B.SCR"), "\x01\x0F" "kept\r\n");
+  EXPECT_EQ(dir_.Read("B.SCR"),
+            "\x01\x0F"
+            "kept\r\n");
 
   ToolRun listed = RunTool("scr2txt", {"b.*"}, dir_.path());
   EXPECT_EQ(listed.output, "B.SCR ==> B.TXT\r\n");
@@ -255,9 +270,15 @@ TEST_F(ConvertersTest, AFoundNameIsANameNotAPath) {
   ToolRun run = RunTool("txt2scr", {"*"}, dir_.path());
   EXPECT_EQ(run.output, "a\\b.txt ==> a\\b.SCR\r\nx:y.txt ==> x:y.SCR\r\nz.txt ==> z.SCR\r\n");
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(dir_.Read("a\\b.SCR"), "\x01\x01" "backslash\r\n");
-  EXPECT_EQ(dir_.Read("x:y.SCR"), "\x01\x02" "colon\r\n");
-  EXPECT_EQ(dir_.Read("z.SCR"), "\x01\x03" "plain\r\n");
+  EXPECT_EQ(dir_.Read("a\\b.SCR"),
+            "\x01\x01"
+            "backslash\r\n");
+  EXPECT_EQ(dir_.Read("x:y.SCR"),
+            "\x01\x02"
+            "colon\r\n");
+  EXPECT_EQ(dir_.Read("z.SCR"),
+            "\x01\x03"
+            "plain\r\n");
 }
 
 TEST_F(ConvertersTest, NamesReachTheTerminalWithoutControlBytes) {
@@ -270,7 +291,9 @@ TEST_F(ConvertersTest, NamesReachTheTerminalWithoutControlBytes) {
 TEST_F(ConvertersTest, ReadsLinesByTheBoardsRules) {
   dir_.Write("LONG.TXT", std::string(300, 'x') + "\r\nnext\r\n");
   dir_.Write("LFONLY.TXT", "one\ntwo\nthree\n");
-  dir_.Write("EOT.TXT", "kept\r\n\x1A" "ignored\r\n");
+  dir_.Write("EOT.TXT",
+             "kept\r\n\x1A"
+             "ignored\r\n");
   dir_.Write("EMPTY.TXT", "");
   dir_.Write("BARE.TXT", "\x1A");
   ToolRun run = RunTool("txt2scr", {"*"}, dir_.path());
@@ -286,9 +309,15 @@ TEST_F(ConvertersTest, ReadsLinesByTheBoardsRules) {
 }
 
 TEST_F(ConvertersTest, ListsTheAttributeBytesThatAreLineRules) {
-  dir_.Write("CR.SCR", "A\x01\x0D" "B\r\n");
-  dir_.Write("EOT.SCR", "A\x01\x1A" "B\r\nmore\r\n");
-  dir_.Write("LF.SCR", "A\x01\x0A" "B\r\n");
+  dir_.Write("CR.SCR",
+             "A\x01\x0D"
+             "B\r\n");
+  dir_.Write("EOT.SCR",
+             "A\x01\x1A"
+             "B\r\nmore\r\n");
+  dir_.Write("LF.SCR",
+             "A\x01\x0A"
+             "B\r\n");
   dir_.Write("END.SCR", "text\x01");
   ToolRun run = RunTool("scr2txt", {"*"}, dir_.path());
   EXPECT_EQ(run.exitCode, 0);
@@ -322,7 +351,9 @@ TEST_F(ConvertersTest, StreamsAFileOfManyBlocks) {
   for (int i = 0; i < 40000; ++i) {
     std::string n = std::to_string(i);
     source += "line " + n + " ~14~yellow~~tilde\r\n";
-    screen += "line " + n + " \x01\x0E" "yellow~tilde\r\n";
+    screen += "line " + n +
+              " \x01\x0E"
+              "yellow~tilde\r\n";
   }
   dir_.Write("BIG.TXT", source);
   ToolRun run = RunTool("txt2scr", {"BIG"}, dir_.path());

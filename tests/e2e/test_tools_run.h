@@ -28,8 +28,8 @@ namespace torvik::tools_e2e {
 inline constexpr int kGenerousMs = 30000;  // a loaded machine is slow, never this slow
 
 struct ToolRun {
-  std::string output;  // standard output, byte for byte
-  int exitCode = -1;   // the exit status, or 128 + the signal that ended it
+  std::string output;      // standard output, byte for byte
+  int exitCode = -1;       // the exit status, or 128 + the signal that ended it
   bool signalled = false;  // ended by a signal rather than by exiting
   bool timedOut = false;   // still running at the deadline, and then killed
 };

@@ -29,7 +29,10 @@ TEST_F(ScrviewTest, AWrongParameterCountGivesTheUsageLine) {
 }
 
 TEST_F(ScrviewTest, ShowsTheFileWithItsColourCodesTakenOut) {
-  dir_.Write("DEMO.SCR", "Hello \x01\x0E" "World\r\n\x01\x1F" "blue\x01\x07\r\n");
+  dir_.Write("DEMO.SCR",
+             "Hello \x01\x0E"
+             "World\r\n\x01\x1F"
+             "blue\x01\x07\r\n");
   ToolRun run = View({"DEMO"});
   EXPECT_EQ(run.output, "Hello World\r\nblue\r\n");
   EXPECT_EQ(run.exitCode, 0);
@@ -66,12 +69,10 @@ TEST_F(ScrviewTest, AFileThatCannotBeOpenedIsReportedWithTheBuiltName) {
     std::string argument;
     std::string output;
   };
-  for (const Case& c : {Case{"DEMO", "Unable to open DEMO.SCR.\r\n"},
-                        Case{"VERYLONGNAME", "Unable to open VERYLONG.SCR.\r\n"},
-                        Case{"DEMO.", "Unable to open DEMO..\r\n"},
-                        Case{"MISSING\\X.SCR", "Unable to open MISSING\\X.SCR.\r\n"},
-                        Case{"ADIR", "Unable to open ADIR.SCR.\r\n"},
-                        Case{"APIPE", "Unable to open APIPE.SCR.\r\n"}}) {
+  for (const Case& c :
+       {Case{"DEMO", "Unable to open DEMO.SCR.\r\n"}, Case{"VERYLONGNAME", "Unable to open VERYLONG.SCR.\r\n"},
+        Case{"DEMO.", "Unable to open DEMO..\r\n"}, Case{"MISSING\\X.SCR", "Unable to open MISSING\\X.SCR.\r\n"},
+        Case{"ADIR", "Unable to open ADIR.SCR.\r\n"}, Case{"APIPE", "Unable to open APIPE.SCR.\r\n"}}) {
     ToolRun run = View({c.argument});
     EXPECT_EQ(run.output, c.output) << c.argument;
     EXPECT_EQ(run.exitCode, 0) << c.argument;
@@ -89,7 +90,10 @@ TEST_F(ScrviewTest, ShowsALargeFileWhole) {
   std::string screen;
   std::string shown;
   for (int i = 0; i < 20000; ++i) {
-    screen += "\x01\x0E" "line " + std::to_string(i) + "\r\n";
+    screen +=
+        "\x01\x0E"
+        "line " +
+        std::to_string(i) + "\r\n";
     shown += "line " + std::to_string(i) + "\r\n";
   }
   dir_.Write("BIG.SCR", screen);

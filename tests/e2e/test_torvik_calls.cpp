@@ -58,33 +58,41 @@ std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<st
 
 // A modem that answers does so three seconds after the dial ("after 3"): well
 // after the verifier's purge a second after its dial, even on a loaded machine.
-const std::vector<std::string> kPassedAfterTheCode = {
-    "User supplied password.", "Hang up.",           "Attempt 1: Dialing ...",
-    "Response: CONNECT 14400", "User supplied password.", "Verification passed.",
-    "Close TORVIK v1.0\xE1, Pat Caller (Priv 30)"};
+const std::vector<std::string> kPassedAfterTheCode = {"User supplied password.",
+                                                      "Hang up.",
+                                                      "Attempt 1: Dialing ...",
+                                                      "Response: CONNECT 14400",
+                                                      "User supplied password.",
+                                                      "Verification passed.",
+                                                      "Close TORVIK v1.0\xE1, Pat Caller (Priv 30)"};
 // A pass's settings, with LOG_RESPONSE, and the record they make.
 const std::string kPassConfig =
     "LOG_RESPONSE\r\nPASS_XPDATE 12/31/30\r\nPASS_XPMINS 60\r\nPASS_XPFLAG 2\r\nPASS_XPPRIV 20\r\n";
 const std::map<std::string, std::string> kRaised = {
-    {"minutes", "0"},        {"priv", "30"},      {"verified-phone", kNumber}, {"xp-priv", "20"},
-    {"xp-date", "12/31/30"}, {"xp-mins", "60"},   {"xp-flag", "2"}};
+    {"minutes", "0"},  {"priv", "30"},  {"verified-phone", kNumber}, {"xp-priv", "20"}, {"xp-date", "12/31/30"},
+    {"xp-mins", "60"}, {"xp-flag", "2"}};
 
 const CallCase kCases[] = {
     {.name = "Passed",
      .scenario = {"--dial", "connect 14400 after 3"},
      .config = "LOG_RESPONSE\r\nPASS_XPDATE 12/31/30\r\nPASS_XPMINS 60\r\nPASS_XPFLAG 2\r\nPASS_XPPRIV 20\r\n",
      .exitCode = 0,
-     .log = Joined(kUpToTheCode, {"User supplied password.", "Hang up.", "Attempt 1: Dialing ...",
-                                  "Response: CONNECT 14400", "User supplied password.", "Verification passed.",
-                                  "Close TORVIK v1.0\xE1, Pat Caller (Priv 30)"}),
-     .changed = {{"minutes", "0"}, {"priv", "30"}, {"verified-phone", kNumber}, {"xp-priv", "20"},
-                 {"xp-date", "12/31/30"}, {"xp-mins", "60"}, {"xp-flag", "2"}}},
+     .log = Joined(kUpToTheCode,
+                   {"User supplied password.", "Hang up.", "Attempt 1: Dialing ...", "Response: CONNECT 14400",
+                    "User supplied password.", "Verification passed.", "Close TORVIK v1.0\xE1, Pat Caller (Priv 30)"}),
+     .changed = {{"minutes", "0"},
+                 {"priv", "30"},
+                 {"verified-phone", kNumber},
+                 {"xp-priv", "20"},
+                 {"xp-date", "12/31/30"},
+                 {"xp-mins", "60"},
+                 {"xp-flag", "2"}}},
     {.name = "FailedAfterTheCallBack",
      .scenario = {"--dial", "connect after 3", "--verify", "wrong"},
      .exitCode = 0,
-     .log = Joined(kUpToTheCode, {"User supplied password.", "Hang up.", "Attempt 1: Dialing ...",
-                                  "User supplied password.", "User supplied password.", "User supplied password.",
-                                  "Verification failed.", kClose}),
+     .log = Joined(kUpToTheCode,
+                   {"User supplied password.", "Hang up.", "Attempt 1: Dialing ...", "User supplied password.",
+                    "User supplied password.", "User supplied password.", "Verification failed.", kClose}),
      .changed = {{"minutes", "0"}}},
     {.name = "BusyAtEveryAttempt",
      .scenario = {"--dial", "busy after 3"},
@@ -122,7 +130,8 @@ const CallCase kCases[] = {
     // Saved by an editor of today: the marks are skipped, so the first
     // entry of the list, and the first key of the configuration, count.
     {.name = "FilesWithAByteOrderMark",
-     .unwanted = "\xEF\xBB\xBF" "1-613-555-12\r\n",
+     .unwanted = "\xEF\xBB\xBF"
+                 "1-613-555-12\r\n",
      .exitCode = 1,
      .log = {kOpen, "User supplied number: 613-555-1234", "Number translated: " + kNumber,
              "Number found in unwanted list.", kClose},
@@ -138,8 +147,8 @@ const CallCase kCases[] = {
      .exitCode = 1,
      .log = {kOpen, "User supplied number: 613-555-1234", "Number translated: " + kNumber,
              "Number listed as a toll call.", "Accepted number.", "Password generated.", "User supplied password.",
-             "Hang up.", "Attempt 1: Dialing ...", "Adding user to unwanted file.",
-             "Unable to write to unwanted file.", "Carrier lost.", kClose},
+             "Hang up.", "Attempt 1: Dialing ...", "Adding user to unwanted file.", "Unable to write to unwanted file.",
+             "Carrier lost.", kClose},
      .changed = {{"minutes", "0"}},
      .fileSizeLimit = 8000},
     {.name = "EscAtTheNumberShown",
@@ -174,8 +183,8 @@ const CallCase kCases[] = {
     {.name = "AModemThatMissesTheEscapeIsNeverDialled",
      .scenario = {"--modem", "&D0 S12=75"},
      .exitCode = 1,
-     .log = Joined(kUpToTheCode, {"User supplied password.", "Hang up.", "Hang-up failed: carrier still present.",
-                                  kClose}),
+     .log = Joined(kUpToTheCode,
+                   {"User supplied password.", "Hang up.", "Hang-up failed: carrier still present.", kClose}),
      .modemsimNever = {"modem: dial 1:", "the line is down"}},
     // A server that never notifies the modem state: the line is taken for one
     // without carrier detect, so the dial waits for the modem's CONNECT.
@@ -200,8 +209,8 @@ const CallCase kCases[] = {
     {.name = "ACallerWhoHangsUpAfterTheCallBackOnALocalLine",
      .scenario = {"--dial", "connect after 3", "--at", "verify hang-up"},
      .exitCode = 1,
-     .log = Joined(kUpToTheCode, {"User supplied password.", "Hang up.", "Attempt 1: Dialing ...", "Carrier lost.",
-                                  kClose}),
+     .log = Joined(kUpToTheCode,
+                   {"User supplied password.", "Hang up.", "Attempt 1: Dialing ...", "Carrier lost.", kClose}),
      .changed = {{"minutes", "0"}},
      .lineSuffix = ",local"},
     // The server killed while the call-back is being dialled: the run ends at
@@ -210,8 +219,8 @@ const CallCase kCases[] = {
      .scenario = {"--dial", "silent"},
      .config = "ADD_NONCONNECT\r\nDIAL_DELAY 60\r\n",
      .exitCode = 1,
-     .log = Joined(kUpToTheCode, {"User supplied password.", "Hang up.", "Attempt 1: Dialing ...", "Line lost.",
-                                  kClose}),
+     .log =
+         Joined(kUpToTheCode, {"User supplied password.", "Hang up.", "Attempt 1: Dialing ...", "Line lost.", kClose}),
      .stopModemsimAt = "modem: dial 1:"},
     {.name = "SigtermAtAPrompt",
      .scenario = {"--at", "dialed silent"},
@@ -253,8 +262,8 @@ TEST_P(TorvikCall, EndsWithItsExitCodeLogAndRecord) {
   ModemsimProcess modemsim(options);
   const std::string url = modemsim.Url();
   ASSERT_NE(url, "rfc2217://127.0.0.1:0") << modemsim.Output();
-  TorvikProcess torvik(board.root(), {"-P1", "-B38400"},
-                       {{"TORVIK_COM1", url + c.lineSuffix}, {"LANG", "C.UTF-8"}}, c.fileSizeLimit);
+  TorvikProcess torvik(board.root(), {"-P1", "-B38400"}, {{"TORVIK_COM1", url + c.lineSuffix}, {"LANG", "C.UTF-8"}},
+                       c.fileSizeLimit);
   if (c.signal != 0) {
     ASSERT_TRUE(torvik.WaitFor("Press ENTER to continue, or ESC to abort ... ", kCallMs)) << torvik.Output();
     torvik.Signal(c.signal);

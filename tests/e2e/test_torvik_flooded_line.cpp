@@ -24,7 +24,9 @@ TEST(TorvikFloodedLine, ASignalEndsTheRunWhileTheServerFloodsIt) {
       {"DO 5, SIGHUP", {0xFF, 0xFD, 0x05}, SIGHUP, "TRK  Carrier lost.\r\n"},
       {"NOP, SIGTERM", {0xFF, 0xF1}, SIGTERM, "TRK  Ended by signal SIGTERM.\r\n"},
       // Each pair calls for two answers, which the server never reads.
-      {"DO and DONT SGA in turn, SIGTERM", {0xFF, 0xFE, 0x03, 0xFF, 0xFD, 0x03}, SIGTERM,
+      {"DO and DONT SGA in turn, SIGTERM",
+       {0xFF, 0xFE, 0x03, 0xFF, 0xFD, 0x03},
+       SIGTERM,
        "TRK  Ended by signal SIGTERM.\r\n"},
   };
   for (const auto& c : cases) {

@@ -87,10 +87,14 @@ class BoardTree {
   // The usual configuration: TORVIK.CFG in the board's directory, the drop
   // file and lists under max/, the log in the current directory.
   void WriteConfig(const std::string& extra = "") const {
-    Write("torvik.cfg", "; the board's call-back verifier\r\n"
-                        "LOCAL_AREA 613\r\n"
-                        "MAX_DIR " + Path("max/") + "\r\n"
-                        "TRK_DIR " + Path("max/torvik/") + "\r\n" + extra);
+    Write("torvik.cfg",
+          "; the board's call-back verifier\r\n"
+          "LOCAL_AREA 613\r\n"
+          "MAX_DIR " +
+              Path("max/") +
+              "\r\n"
+              "TRK_DIR " +
+              Path("max/torvik/") + "\r\n" + extra);
   }
 
  private:
@@ -159,8 +163,7 @@ class ModemPty {
 class TorvikProcess {
  public:
   TorvikProcess(const std::string& directory, const std::vector<std::string>& args,
-                const std::map<std::string, std::string>& environment = {},
-                rlim_t fileSizeLimit = RLIM_INFINITY) {
+                const std::map<std::string, std::string>& environment = {}, rlim_t fileSizeLimit = RLIM_INFINITY) {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;

@@ -111,10 +111,10 @@ TEST(TorvikRun, EligibleCallerOverARemoteLineGoesThroughTheDialogue) {
   EXPECT_TRUE(line.WaitFor("abort.\r\n")) << line.Received();
 
   const std::string log = board.Read("TORVIK.LOG");
-  const std::regex lines("^" + kStamp + "Open [^\r]*\r\n" + kStamp + "User supplied number: 613-555-1234\r\n" +
-                         kStamp + "Number translated: 1-613-555-1234\r\n" + kStamp + "Accepted number\\.\r\n" +
-                         kStamp + "Password generated\\.\r\n" + kStamp + "User supplied password\\.\r\n" +
-                         kStamp + "User aborted verification\\.\r\n" + kStamp + "Close [^\r]*\r\n\r\n$");
+  const std::regex lines("^" + kStamp + "Open [^\r]*\r\n" + kStamp + "User supplied number: 613-555-1234\r\n" + kStamp +
+                         "Number translated: 1-613-555-1234\r\n" + kStamp + "Accepted number\\.\r\n" + kStamp +
+                         "Password generated\\.\r\n" + kStamp + "User supplied password\\.\r\n" + kStamp +
+                         "User aborted verification\\.\r\n" + kStamp + "Close [^\r]*\r\n\r\n$");
   EXPECT_TRUE(std::regex_match(log, lines)) << log;
   EXPECT_EQ(log.find(code[1].str()), std::string::npos);
   EXPECT_EQ(board.Read("max/lastuser.bbs"), record);
@@ -138,9 +138,8 @@ TEST(TorvikRun, SignalsEndTheRunThroughDone) {
     int signal;
     std::string logged;
   };
-  const SignalCase cases[] = {{SIGTERM, "Ended by signal SIGTERM."},
-                              {SIGINT, "Ended by signal SIGINT."},
-                              {SIGHUP, "Carrier lost."}};
+  const SignalCase cases[] = {
+      {SIGTERM, "Ended by signal SIGTERM."}, {SIGINT, "Ended by signal SIGINT."}, {SIGHUP, "Carrier lost."}};
   for (const SignalCase& c : cases) {
     SCOPED_TRACE(c.logged);
     BoardTree board;

@@ -67,7 +67,8 @@ TEST_F(BoardDirectory, NamesTheUncompiledScreensThenPassesOnceTheyAreCompiled) {
   EXPECT_TRUE(after.output.starts_with("info  checked with the rights of ")) << after.output;
   EXPECT_NE(after.output.find(": run trkcheck as the user the board runs torvik as\n"
                               "ok    switches: no port, no rate, node 1\n"
-                              "ok    configuration " + dir_.path() + "/torvik.cfg\n"),
+                              "ok    configuration " +
+                              dir_.path() + "/torvik.cfg\n"),
             std::string::npos)
       << after.output;
   EXPECT_NE(after.output.find("ok    screen INTRO " + dir_.path() + "/max/torvik/INTRO.SCR: 9 bytes, 1 colour code\n"),
@@ -76,7 +77,8 @@ TEST_F(BoardDirectory, NamesTheUncompiledScreensThenPassesOnceTheyAreCompiled) {
   EXPECT_NE(after.output.find("ok    log " + dir_.path() + "/TORV01.LOG: not there yet"), std::string::npos)
       << after.output;
   EXPECT_TRUE(after.output.ends_with(std::string("info  line: not checked (give -P with the port the board passes "
-                                                 "to torvik)\n") + kReady))
+                                                 "to torvik)\n") +
+                                     kReady))
       << after.output;
   EXPECT_FALSE(dir_.Exists("TORV01.LOG"));
   EXPECT_FALSE(dir_.Exists("max/torvik/UNWANTED.CFG"));
@@ -89,20 +91,25 @@ TEST_F(BoardDirectory, NamesTheFilesThatARunWouldMisread) {
   ASSERT_EQ(RunTool("txt2scr", {"*"}, dir_.path() + "/max/torvik").exitCode, 0);
   std::filesystem::remove(dir_ / "max/LASTUS01.BBS");
   std::filesystem::create_symlink("USER.BBS", dir_ / "max/LASTUS01.BBS");
-  dir_.Write("max/torvik/TOLL.CFG", "\xEF\xBB\xBF" "1-900\r\n1-416-\xC2\xA0\r\n");
+  dir_.Write("max/torvik/TOLL.CFG",
+             "\xEF\xBB\xBF"
+             "1-900\r\n1-416-\xC2\xA0\r\n");
   dir_.Write("max/torvik/UNWANTED.CFG", "1-613-555-0000   ; 01/02 10:00:00Someone\r\n1-");
   ToolRun run = Check();
   EXPECT_EQ(run.exitCode, 1) << run.output;
   const std::string max = dir_.path() + "/max/";
   const std::string trk = max + "torvik/";
   for (const std::string& line :
-       {"FAIL  drop file " + max + "LASTUS01.BBS: the same file as the user file " + max + "USER.BBS: a run ends with "
-        "\"Unable to use max/LASTUS01.BBS as the drop file: it is the user file max/USER.BBS\"\n",
-        "WARN  toll list " + trk + "TOLL.CFG line 2: \"1-416-\xC2\xA0\" holds the byte 0xC2, which no number does: "
-        "it never matches\n",
+       {"FAIL  drop file " + max + "LASTUS01.BBS: the same file as the user file " + max +
+            "USER.BBS: a run ends with "
+            "\"Unable to use max/LASTUS01.BBS as the drop file: it is the user file max/USER.BBS\"\n",
+        "WARN  toll list " + trk +
+            "TOLL.CFG line 2: \"1-416-\xC2\xA0\" holds the byte 0xC2, which no number does: "
+            "it never matches\n",
         "ok    toll list " + trk + "TOLL.CFG: 2 entries\n",
-        "WARN  unwanted list " + trk + "UNWANTED.CFG line 2: \"1-\" has no line end: read as a line that a write cut "
-        "short, and not used (end it with a line end if it is meant)\n",
+        "WARN  unwanted list " + trk +
+            "UNWANTED.CFG line 2: \"1-\" has no line end: read as a line that a write cut "
+            "short, and not used (end it with a line end if it is meant)\n",
         "ok    unwanted list " + trk + "UNWANTED.CFG: 1 entry, opens for appending\n",
         std::string("FAIL  not ready (1 failure, 2 warnings): mend every FAIL line before going live\n")}) {
     EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
@@ -131,7 +138,8 @@ TEST_F(BoardDirectory, OpensTheLineOfThePort) {
   ToolRun pty = Check({"-P1", "-B38400"});
   ::close(master);
   EXPECT_EQ(pty.exitCode, 0) << pty.output;
-  EXPECT_NE(pty.output.find("info  line 1: TORVIK_COM1=" + slave + "\nok    line 1: opens\n"
+  EXPECT_NE(pty.output.find("info  line 1: TORVIK_COM1=" + slave +
+                            "\nok    line 1: opens\n"
                             "WARN  line 1: no modem lines (a pty): carrier read as present; the hang-up cannot be "
                             "seen, so a call-back on this line cannot be proven"),
             std::string::npos)

@@ -29,11 +29,17 @@ std::map<std::string, std::string> ShownFields(const std::string& output) {
 
 TEST(TrkuserRun, ARecordIsMadeShownAndMadeAgainFromWhatWasShown) {
   TempDirectory directory;
-  const ToolRun made = RunTool("trkuser",
-                               {"--make", "LASTUSER.BBS", "--name", "J\\x94rg \\x1B[2JCaller", "--phone", "613-555-1234",
-                                "--minutes", "45", "--emulation", "avatar", "--verified-phone", "1-613-555-1234",
-                                "--priv", "10", "--xp-priv", "30", "--xp-date", "12/31/96", "--xp-mins", "60",
-                                "--xp-flag", "3"},
+  const ToolRun made = RunTool("trkuser", {"--make",           "LASTUSER.BBS",
+                                           "--name",           "J\\x94rg \\x1B[2JCaller",
+                                           "--phone",          "613-555-1234",
+                                           "--minutes",        "45",
+                                           "--emulation",      "avatar",
+                                           "--verified-phone", "1-613-555-1234",
+                                           "--priv",           "10",
+                                           "--xp-priv",        "30",
+                                           "--xp-date",        "12/31/96",
+                                           "--xp-mins",        "60",
+                                           "--xp-flag",        "3"},
                                directory.path());
   ASSERT_EQ(made.exitCode, 0) << made.output;
   const std::string record = directory.Read("LASTUSER.BBS");
@@ -47,11 +53,16 @@ TEST(TrkuserRun, ARecordIsMadeShownAndMadeAgainFromWhatWasShown) {
   ASSERT_EQ(shown.exitCode, 0);
   EXPECT_EQ(shown.output.find('\x1b'), std::string::npos) << "no byte of a record reaches the terminal as a control";
   const std::map<std::string, std::string> fields = ShownFields(shown.output);
-  const std::map<std::string, std::string> expected = {
-      {"name", "J\\x94rg \\x1B[2JCaller"}, {"phone", "613-555-1234"}, {"minutes", "45"},
-      {"emulation", "2 (AVATAR)"},         {"verified-phone", "1-613-555-1234"},
-      {"priv", "10"},                      {"xp-priv", "30"},         {"xp-date", "12/31/1996"},
-      {"xp-mins", "60"},                   {"xp-flag", "3"}};
+  const std::map<std::string, std::string> expected = {{"name", "J\\x94rg \\x1B[2JCaller"},
+                                                       {"phone", "613-555-1234"},
+                                                       {"minutes", "45"},
+                                                       {"emulation", "2 (AVATAR)"},
+                                                       {"verified-phone", "1-613-555-1234"},
+                                                       {"priv", "10"},
+                                                       {"xp-priv", "30"},
+                                                       {"xp-date", "12/31/1996"},
+                                                       {"xp-mins", "60"},
+                                                       {"xp-flag", "3"}};
   EXPECT_EQ(fields, expected) << shown.output;
 
   std::vector<std::string> again = {"--make", "AGAIN.BBS"};
@@ -65,7 +76,8 @@ TEST(TrkuserRun, ARecordIsMadeShownAndMadeAgainFromWhatWasShown) {
 
 TEST(TrkuserRun, AUserFileShowsEveryRecordAndAPartOfOneIsReported) {
   TempDirectory directory;
-  ASSERT_EQ(RunTool("trkuser", {"--add", "USER.BBS", "--name", "Sysop", "--priv", "100"}, directory.path()).exitCode, 0);
+  ASSERT_EQ(RunTool("trkuser", {"--add", "USER.BBS", "--name", "Sysop", "--priv", "100"}, directory.path()).exitCode,
+            0);
   ASSERT_EQ(RunTool("trkuser", {"--add", "USER.BBS", "--name", "Pat Caller"}, directory.path()).exitCode, 0);
   EXPECT_EQ(directory.Read("USER.BBS").size(), 2 * kRecordSize);
   ToolRun shown = RunTool("trkuser", {"USER.BBS"}, directory.path());

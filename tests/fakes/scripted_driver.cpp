@@ -48,13 +48,11 @@ void ScriptedDriver::AddAnswer(std::uint16_t port, std::string trigger, std::str
   Line(port).answers.push_back(Answer{std::move(trigger), std::move(reply), delay, raises});
 }
 
-void ScriptedDriver::AnswerAfter(std::uint16_t port, std::string trigger, std::string reply,
-                                 std::int32_t delayTicks) {
+void ScriptedDriver::AnswerAfter(std::uint16_t port, std::string trigger, std::string reply, std::int32_t delayTicks) {
   AddAnswer(port, std::move(trigger), std::move(reply), delayTicks, false);
 }
 
-void ScriptedDriver::ConnectAfter(std::uint16_t port, std::string trigger, std::string reply,
-                                  std::int32_t delayTicks) {
+void ScriptedDriver::ConnectAfter(std::uint16_t port, std::string trigger, std::string reply, std::int32_t delayTicks) {
   AddAnswer(port, std::move(trigger), std::move(reply), delayTicks, true);
 }
 
@@ -62,8 +60,7 @@ void ScriptedDriver::GoneAfter(std::uint16_t port, std::string trigger, std::int
   Line(port).answers.push_back(Answer{std::move(trigger), {}, delayTicks, false, true});
 }
 
-void ScriptedDriver::HangUpAfter(std::uint16_t port, std::string trigger, std::string reply,
-                                 std::int32_t delayTicks) {
+void ScriptedDriver::HangUpAfter(std::uint16_t port, std::string trigger, std::string reply, std::int32_t delayTicks) {
   Line(port).answers.push_back(Answer{std::move(trigger), std::move(reply), delayTicks, false, false, true});
 }
 
@@ -99,14 +96,29 @@ std::string ScriptedDriver::EventsText(std::uint16_t port) {
       i = j;
     } else {
       switch (e.kind) {
-        case EventKind::kOpen: line = "open"; break;
-        case EventKind::kClose: line = "close"; break;
-        case EventKind::kRate: line = "rate " + std::to_string(e.value); break;
-        case EventKind::kDtrUp: line = "DTR+"; break;
-        case EventKind::kDtrDown: line = "DTR-"; break;
-        case EventKind::kPurgeOutput: line = "purge-out"; break;
-        case EventKind::kPurgeInput: line = "purge-in"; break;
-        case EventKind::kSend: break;
+        case EventKind::kOpen:
+          line = "open";
+          break;
+        case EventKind::kClose:
+          line = "close";
+          break;
+        case EventKind::kRate:
+          line = "rate " + std::to_string(e.value);
+          break;
+        case EventKind::kDtrUp:
+          line = "DTR+";
+          break;
+        case EventKind::kDtrDown:
+          line = "DTR-";
+          break;
+        case EventKind::kPurgeOutput:
+          line = "purge-out";
+          break;
+        case EventKind::kPurgeInput:
+          line = "purge-in";
+          break;
+        case EventKind::kSend:
+          break;
       }
       ++i;
     }

@@ -52,7 +52,7 @@ class ScriptedDriver final : public FossilDriver {
   explicit ScriptedDriver(ManualClock& clock) : clock_(clock) {}
 
   // --- the script
-  void SetAnswers(bool answers) { answers_ = answers; }   // false: Activate fails
+  void SetAnswers(bool answers) { answers_ = answers; }  // false: Activate fails
   // Bytes that arrive now (or at tick `at`), after those already queued.
   void Receive(std::uint16_t port, std::string_view bytes) { ReceiveAt(port, clock_.Now(), bytes); }
   void ReceiveAt(std::uint16_t port, std::int32_t at, std::string_view bytes);
@@ -149,7 +149,7 @@ class ScriptedDriver final : public FossilDriver {
     double escapeGuard = 0;
     std::int32_t lastSentTick = -(1 << 30);  // the last byte the modem took on line
     std::int32_t lastPlusTick = 0;
-    int pluses = 0;             // escape characters in a row, each framed in time
+    int pluses = 0;              // escape characters in a row, each framed in time
     bool onlineCommand = false;  // escaped: commands are taken, the call kept
     std::string command;
     bool open = false;

@@ -22,7 +22,10 @@ TEST(ScreenText, ColourAndCursorSequencesAreDroppedWholeEvenWhenSplit) {
   const Case cases[] = {
       {"ANSI colours and clear", "\x1b[2J\x1b[0;1;37mTORVIK\x1b[33m v1\r\n", "TORVIK v1\r\n"},
       {"ANSI blink", "\x1b[5;37m> \x1b[0;1;37m1234\x1b[5m <", "> 1234 <"},
-      {"two-byte escape", "a\x1b" "7b", "ab"},
+      {"two-byte escape",
+       "a\x1b"
+       "7b",
+       "ab"},
       {"AVATAR attribute, blink, clear", "\x0c\x16\x01\x0fHi\x16\x02!\x16\x01\x8f", "Hi!"},
       {"AVATAR cursor", "\x16\x08\x05\x0aX\x16\x03Y", "XY"},
       {"plain text kept as it came", "abc  \b\b\r\n\x07", "abc  \b\b\r\n\x07"},

@@ -112,8 +112,8 @@ TEST(HayesModem, DtrAndCarrierSwitchesChangeWhatDtrAndCdMean) {
     bool carrierAfterDrop;
     const char* saidAtDrop;
   };
-  const Case cases[] = {{"AT&D0\r", true, ""}, {"AT&D1\r", true, "\r\nOK\r\n"}, {"AT&D2\r", false, ""},
-                        {"AT&D3\r", false, ""}};
+  const Case cases[] = {
+      {"AT&D0\r", true, ""}, {"AT&D1\r", true, "\r\nOK\r\n"}, {"AT&D2\r", false, ""}, {"AT&D3\r", false, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting);
     Scene scene({{Result::kConnect, "", 0, {}}});
@@ -145,7 +145,12 @@ TEST(HayesModem, EscapeNeedsItsGuardTimesAndKeepsTheLine) {
   scene.Send("+");
   EXPECT_EQ(scene.modem.NextDeadline(), 13500);
   EXPECT_EQ(scene.At(13500), "\r\nOK\r\n");
-  EXPECT_EQ(scene.FarEndGot(), "x+++" "+++" "y" "+++") << "the escape's characters go out all the same";
+  EXPECT_EQ(scene.FarEndGot(),
+            "x+++"
+            "+++"
+            "y"
+            "+++")
+      << "the escape's characters go out all the same";
   EXPECT_TRUE(scene.modem.CarrierDetect()) << "the connection stays up in command state";
   EXPECT_EQ(scene.Send("ATO\r"), "ATO\r\r\nCONNECT 38400\r\n");
   EXPECT_TRUE(scene.modem.Online());
@@ -189,9 +194,9 @@ TEST(HayesModem, AProfileIsWhatItsCommandsSetAndAtzComesBackToIt) {
     std::uint8_t dtrMode;
     std::uint8_t guard;  // S12
   } cases[] = {
-      {"&D0", true, 0, 50},    {"&d0 s12=75", true, 0, 75}, {"E0V1&C1", true, 2, 50}, {"&F", true, 2, 50},
-      {"D5551234", false, 0, 0}, {"O", false, 0, 0},         {"A", false, 0, 0},       {"&D9", false, 0, 0},
-      {"S12", false, 0, 0},
+      {"&D0", true, 0, 50}, {"&d0 s12=75", true, 0, 75}, {"E0V1&C1", true, 2, 50},
+      {"&F", true, 2, 50},  {"D5551234", false, 0, 0},   {"O", false, 0, 0},
+      {"A", false, 0, 0},   {"&D9", false, 0, 0},        {"S12", false, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.commands);
@@ -258,7 +263,9 @@ TEST(HayesModem, EachDialIsAnsweredAsThePlanSaysAfterItsDelay) {
 
 TEST(HayesModem, ChatterComesFirstAndTheLastAnswerRepeats) {
   Scene scene({{Result::kBusy, "", 2000, {}},
-               {Result::kConnect, "2400", 4000,
+               {Result::kConnect,
+                "2400",
+                4000,
                 {DialAnswer::Chatter::kRing, DialAnswer::Chatter::kOk, DialAnswer::Chatter::kEcho}}});
   scene.Send("ATDT5551234\r");
   EXPECT_EQ(scene.At(2000), "\r\nBUSY\r\n");

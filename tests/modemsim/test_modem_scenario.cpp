@@ -97,8 +97,9 @@ TEST(ModemScenario, LinesItCannotTakeAreNamed) {
       {"at code wave\n", "line 1: unknown action 'wave'"},
       {"rate 12345\n", "line 1: rate wants a serial rate such as 38400, not '12345'"},
       {"think 4000\n", "line 1: think wants seconds, not '4000'"},
-      {"modem ATD5551234\n", "line 1: modem wants the commands after AT that set the modem (&D0, S12=75), not "
-                              "'ATD5551234'"},
+      {"modem ATD5551234\n",
+       "line 1: modem wants the commands after AT that set the modem (&D0, S12=75), not "
+       "'ATD5551234'"},
       {"modem\n", "line 1: modem wants the commands after AT"},
   };
   for (const Case& c : cases) {

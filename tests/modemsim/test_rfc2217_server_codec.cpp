@@ -36,7 +36,8 @@ ServerCodec AgreedServer(ServerManner manner, std::uint8_t lines = kModemCarrier
 }
 
 TEST(Rfc2217ServerCodec, TheVerifiersClientAgreesWithoutLoopsAndLearnsTheCarrier) {
-  for (std::uint8_t lines : {std::uint8_t{kModemCarrier | kModemDsr | kModemCts}, std::uint8_t{kModemDsr | kModemCts}}) {
+  for (std::uint8_t lines :
+       {std::uint8_t{kModemCarrier | kModemDsr | kModemCts}, std::uint8_t{kModemDsr | kModemCts}}) {
     SCOPED_TRACE(int{lines});
     ClientCodec client;
     ServerCodec server(ServerManner::kFull, 38400);
@@ -73,14 +74,12 @@ TEST(Rfc2217ServerCodec, TheVerifiersClientAgreesWithoutLoopsAndLearnsTheCarrier
 // waiting for an answer to each. A client that refused the option stays
 // unanswered.
 TEST(Rfc2217ServerCodec, AClientThatCommandsWithoutItsWillIsServedAllTheSame) {
-  const Bytes settings = {0xFF, 0xFA, 0x2C, 0x01, 0x00, 0x00, 0x96, 0x00, 0xFF, 0xF0,   // SET-BAUDRATE 38400
-                          0xFF, 0xFA, 0x2C, 0x02, 0x08, 0xFF, 0xF0,                     // SET-DATASIZE 8
-                          0xFF, 0xFA, 0x2C, 0x03, 0x01, 0xFF, 0xF0,                     // SET-PARITY none
-                          0xFF, 0xFA, 0x2C, 0x04, 0x01, 0xFF, 0xF0};                    // SET-STOPSIZE 1
-  const Bytes answers = {0xFF, 0xFA, 0x2C, 0x65, 0x00, 0x00, 0x96, 0x00, 0xFF, 0xF0,
-                         0xFF, 0xFA, 0x2C, 0x66, 0x08, 0xFF, 0xF0,
-                         0xFF, 0xFA, 0x2C, 0x67, 0x01, 0xFF, 0xF0,
-                         0xFF, 0xFA, 0x2C, 0x68, 0x01, 0xFF, 0xF0};
+  const Bytes settings = {0xFF, 0xFA, 0x2C, 0x01, 0x00, 0x00, 0x96, 0x00, 0xFF, 0xF0,  // SET-BAUDRATE 38400
+                          0xFF, 0xFA, 0x2C, 0x02, 0x08, 0xFF, 0xF0,                    // SET-DATASIZE 8
+                          0xFF, 0xFA, 0x2C, 0x03, 0x01, 0xFF, 0xF0,                    // SET-PARITY none
+                          0xFF, 0xFA, 0x2C, 0x04, 0x01, 0xFF, 0xF0};                   // SET-STOPSIZE 1
+  const Bytes answers = {0xFF, 0xFA, 0x2C, 0x65, 0x00, 0x00, 0x96, 0x00, 0xFF, 0xF0, 0xFF, 0xFA, 0x2C, 0x66, 0x08, 0xFF,
+                         0xF0, 0xFF, 0xFA, 0x2C, 0x67, 0x01, 0xFF, 0xF0, 0xFF, 0xFA, 0x2C, 0x68, 0x01, 0xFF, 0xF0};
   // The modem state (carrier, DSR, CTS) first, as to a client that said WILL.
   const Bytes notified = {0xFF, 0xFA, 0x2C, 0x6B, 0xB0, 0xFF, 0xF0};
   struct Case {
@@ -93,7 +92,8 @@ TEST(Rfc2217ServerCodec, AClientThatCommandsWithoutItsWillIsServedAllTheSame) {
   const Bytes pyserial = {0xFF, 0xFD, 0x00, 0xFF, 0xFB, 0x00, 0xFF, 0xFD, 0x01, 0xFF, 0xFD, 0x2C};
   const Bytes refusals = {0xFF, 0xFC, 0x01, 0xFF, 0xFC, 0x2C};  // WONT ECHO, WONT COM-PORT-OPTION
   const Case cases[] = {
-      {"pyserial, full", ServerManner::kFull, pyserial, refusals, [&] {
+      {"pyserial, full", ServerManner::kFull, pyserial, refusals,
+       [&] {
          Bytes both = notified;
          both.insert(both.end(), answers.begin(), answers.end());
          return both;
@@ -172,9 +172,8 @@ TEST(Rfc2217ServerCodec, TerseAndMuteMannersLeaveOutWhatTheirServersDo) {
     Bytes command;
     bool terseAnswers;
   };
-  const Case cases[] = {{Command(1, {0, 0, 0x09, 0x60}), true}, {Command(2, {8}), true},
-                        {Command(5, {9}), false},               {Command(11, {0x88}), false},
-                        {Command(10, {0}), false},              {Command(12, {1}), false}};
+  const Case cases[] = {{Command(1, {0, 0, 0x09, 0x60}), true}, {Command(2, {8}), true},   {Command(5, {9}), false},
+                        {Command(11, {0x88}), false},           {Command(10, {0}), false}, {Command(12, {1}), false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int{c.command[3]});
     ServerCodec terse = AgreedServer(ServerManner::kTerse);

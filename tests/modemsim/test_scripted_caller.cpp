@@ -26,10 +26,11 @@ const std::string kAccepted = "\r\n\r\n" + std::string("\x1b[1;33mNumber to be d
 const std::string kCodeShown = "\r\n\x1b[2J\x1b[1;33mWrite this number down: " + kBlink + "> " + kWhite + "0042" +
                                kBlink + " <" + kWhite + "\r\n\r\nPress ENTER to continue, or ESC to abort ... ";
 const std::string kCodePrompt = kGrey + "Enter your verification number: " + kWhite + Field("", 4);
-const std::string kHangUpPrompt = "\x1b[1;32mThis system is now ready to hang up and call you back.\r\n\r\n"
-                                  "Press ENTER to hang up, or ESC to abort ... ";
-const std::string kVerifyPrompt = "\x1b[2J\x1b[1;36mYou have " + kWhite + "60 seconds and 3 tries ...\r\n\r\n" +
-                                  kCodePrompt;
+const std::string kHangUpPrompt =
+    "\x1b[1;32mThis system is now ready to hang up and call you back.\r\n\r\n"
+    "Press ENTER to hang up, or ESC to abort ... ";
+const std::string kVerifyPrompt =
+    "\x1b[2J\x1b[1;36mYou have " + kWhite + "60 seconds and 3 tries ...\r\n\r\n" + kCodePrompt;
 
 struct Call {
   explicit Call(CallerScript script) : caller(std::move(script), true) {}
@@ -132,7 +133,8 @@ TEST(ScriptedCaller, ANumberFieldByteByByteAndTheCodeInAvatar) {
   Call call(script);
   std::string typed;
   const std::string echo = "\b \b\b \b555-1234" + std::string(8, '\b') + "\r\n";
-  for (char c : kNumberPrompt + echo + "Press ENTER to continue, or ESC to abort ... ") typed += call.Show(std::string(1, c));
+  for (char c : kNumberPrompt + echo + "Press ENTER to continue, or ESC to abort ... ")
+    typed += call.Show(std::string(1, c));
   EXPECT_EQ(typed, std::string(20, '\b') + "555-1234\r" + "\r");
   // AVATAR: ^V ^A attr sets a colour, ^V ^B turns blink on.
   EXPECT_EQ(call.Show("\x0c\x16\x01\x0eWrite this number down: \x16\x01\x0f\x16\x02> \x16\x01\x0f"

@@ -1,6 +1,6 @@
 // Opening only regular files, without ever blocking in open(); the owning descriptor.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,16 +48,11 @@ TEST_F(RegularFileTest, EveryKindOfFileThatIsNotRegularIsRefusedAtOnce) {
   auto append = [](const std::string& p) { return OpenForAppend(p); };
   const Refused cases[] = {
       // A FIFO that no one writes or reads: open() would wait for the peer for ever.
-      {"fifo read", Path("fifo"), read, ENXIO},
-      {"fifo read-write", Path("fifo"), readWrite, ENXIO},
-      {"fifo replace", Path("fifo"), replace, ENXIO},
-      {"fifo append", Path("fifo"), append, ENXIO},
-      {"directory read", Path("dir"), read, EISDIR},
-      {"directory append", Path("dir"), append, EISDIR},
-      {"device read", "/dev/null", read, ENXIO},
-      {"device append", "/dev/null", append, ENXIO},
-      {"missing read", Path("missing"), read, ENOENT},
-      {"missing directory append", Path("nodir/file"), append, ENOENT},
+      {"fifo read", Path("fifo"), read, ENXIO},        {"fifo read-write", Path("fifo"), readWrite, ENXIO},
+      {"fifo replace", Path("fifo"), replace, ENXIO},  {"fifo append", Path("fifo"), append, ENXIO},
+      {"directory read", Path("dir"), read, EISDIR},   {"directory append", Path("dir"), append, EISDIR},
+      {"device read", "/dev/null", read, ENXIO},       {"device append", "/dev/null", append, ENXIO},
+      {"missing read", Path("missing"), read, ENOENT}, {"missing directory append", Path("nodir/file"), append, ENOENT},
   };
   for (const Refused& c : cases) {
     errno = 0;

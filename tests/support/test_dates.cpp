@@ -32,7 +32,7 @@ TEST(FormatDateTest, PicturesGiveTheirPieces) {
       {"M/D/YY", christmas, "2/5/96"},
       {"NNNNNNNNNN", march5, "March     "},
       {"m/d/y", march5, "3/5/1996"},
-      {"nn dd", march5, "March 5"},      // a lower-case run gives its value once
+      {"nn dd", march5, "March 5"},  // a lower-case run gives its value once
       {"YYYYYY", march5, "001996"},
       {"hH:aA sS", march5, "hH:aA sS"},  // time letters mean nothing here
       {"", christmas, ""},
@@ -51,15 +51,9 @@ TEST(FormatTimeTest, PicturesGiveTheirPieces) {
   };
   const TimeOfDay afternoon{13, 45, 2};
   const Case cases[] = {
-      {"HH:MM:SS ", afternoon, "13:45:02 "},
-      {"h:MM a", afternoon, "13:45 p"},
-      {"RR:MM A", afternoon, "01:45 P"},
-      {"RR:MM A", {12, 0, 0}, "00:00 P"},
-      {"RR:MM A", {0, 5, 9}, "00:05 A"},
-      {"r:mm:ss aa", afternoon, "1:45:2 p"},
-      {"r:mm a", {11, 59, 59}, "11:59 a"},
-      {"AAA", {23, 0, 0}, "P"},
-      {"H", afternoon, "3"},
+      {"HH:MM:SS ", afternoon, "13:45:02 "}, {"h:MM a", afternoon, "13:45 p"},  {"RR:MM A", afternoon, "01:45 P"},
+      {"RR:MM A", {12, 0, 0}, "00:00 P"},    {"RR:MM A", {0, 5, 9}, "00:05 A"}, {"r:mm:ss aa", afternoon, "1:45:2 p"},
+      {"r:mm a", {11, 59, 59}, "11:59 a"},   {"AAA", {23, 0, 0}, "P"},          {"H", afternoon, "3"},
       {"NN DD YY", afternoon, "NN DD YY"},  // date letters mean nothing here
       {"HHHH", {7, 0, 0}, "0007"},
   };
@@ -155,9 +149,8 @@ TEST(TimeTest, SecondsAndBack) {
     TimeOfDay time;
   };
   const Case cases[] = {
-      {0, {0, 0, 0}},          {3725, {1, 2, 5}},     {86399, {23, 59, 59}}, {86400, {0, 0, 0}},
-      {90061, {1, 1, 1}},      {-1, {23, 59, 59}},    {-86400, {0, 0, 0}},
-      {INT32_MAX, {3, 14, 7}}, {INT32_MIN, {20, 45, 52}},
+      {0, {0, 0, 0}},     {3725, {1, 2, 5}},   {86399, {23, 59, 59}},   {86400, {0, 0, 0}},        {90061, {1, 1, 1}},
+      {-1, {23, 59, 59}}, {-86400, {0, 0, 0}}, {INT32_MAX, {3, 14, 7}}, {INT32_MIN, {20, 45, 52}},
   };
   for (const Case& c : cases) EXPECT_EQ(SecondsToTime(c.seconds), c.time) << c.seconds;
 
@@ -179,8 +172,8 @@ TEST(ParseDateTest, ReadsUpToThreeNumbers) {
       {"", {7, 14, 2026}},
       {"no date", {7, 14, 2026}},
       {"0/0/0", {7, 14, 2026}},
-      {"0/25", {14, 25, 2026}},     // the month takes the day it finds: today's
-      {"-5/3", {14, 3, 2026}},      // a run from '-' has the value 0
+      {"0/25", {14, 25, 2026}},  // the month takes the day it finds: today's
+      {"-5/3", {14, 3, 2026}},   // a run from '-' has the value 0
       {"12/31/1996", {12, 31, 1996}},
       {" 3 / 9 / 2030 trailing 77", {3, 9, 2030}},
       {"1/2/3/4", {1, 2, 3}},
@@ -218,14 +211,14 @@ TEST(DosDateTest, SettingsPackTheYearTheyName) {
       {"12/31/1996", 0x219F},
       {"12/31/26", endOf2026},
       {"12/31/2026", endOf2026},
-      {"12/31", endOf2026},                         // today's year
+      {"12/31", endOf2026},  // today's year
       {"1/1/80", 0x0021},
       {"1/1/1980", 0x0021},
       {"1/1/01", (21u << 9) | (1u << 5) | 1u},      // 2001
       {"1/1/00", (46u << 9) | (1u << 5) | 1u},      // a year of 0 is no year: today's
       {"12/31/79", (99u << 9) | (12u << 5) | 31u},  // 2079
       {"12/31/2107", 0xFF9F},
-      {"", (46u << 9) | (7u << 5) | 14u},           // today
+      {"", (46u << 9) | (7u << 5) | 14u},  // today
   };
   for (const Case& c : cases) {
     std::uint32_t got = DosDateFromText(c.text, today);
@@ -243,13 +236,12 @@ TEST(DosDateTest, CalendarDatesAreTheOnesAPackedDateHolds) {
     bool holds;
   };
   const Case cases[] = {
-      {"12/31/96", {12, 31, 1996}, true},  {"2/29/2024", {2, 29, 2024}, true},
-      {"2/29/2000", {2, 29, 2000}, true},  {"2/29/2100", {2, 29, 2100}, false},  // not a leap year
-      {"2/30/26", {2, 30, 2026}, false},   {"4/31/26", {4, 31, 2026}, false},
-      {"13/45/26", {13, 45, 2026}, false}, {"1/33/26", {1, 33, 2026}, false},  // would pack as 2/1
-      {"31/12/96", {31, 12, 1996}, false}, {"1/1/80", {1, 1, 1980}, true},
-      {"12/31/2107", {12, 31, 2107}, true}, {"1/1/2108", {1, 1, 2108}, false},
-      {"12/31/1979", {12, 31, 1979}, false}, {"6/1/500", {6, 1, 2400}, false},
+      {"12/31/96", {12, 31, 1996}, true},  {"2/29/2024", {2, 29, 2024}, true},    {"2/29/2000", {2, 29, 2000}, true},
+      {"2/29/2100", {2, 29, 2100}, false},  // not a leap year
+      {"2/30/26", {2, 30, 2026}, false},   {"4/31/26", {4, 31, 2026}, false},     {"13/45/26", {13, 45, 2026}, false},
+      {"1/33/26", {1, 33, 2026}, false},  // would pack as 2/1
+      {"31/12/96", {31, 12, 1996}, false}, {"1/1/80", {1, 1, 1980}, true},        {"12/31/2107", {12, 31, 2107}, true},
+      {"1/1/2108", {1, 1, 2108}, false},   {"12/31/1979", {12, 31, 1979}, false}, {"6/1/500", {6, 1, 2400}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -22,10 +22,14 @@ TEST(PrintableName, KeepsPrintableTextAndMasksControls) {
            Case{"bell\x07\x08\x7F.txt", "bell???.txt"},
            Case{"cr\r\nlf", "cr??lf"},
            Case{"nul\0x"s, "nul?x"},
-           Case{"caf\xC3\xA9.txt", "caf\xC3\xA9.txt"},            // well-formed UTF-8 passes
+           Case{"caf\xC3\xA9.txt", "caf\xC3\xA9.txt"},  // well-formed UTF-8 passes
            Case{"\xE2\x94\x80\xF0\x9F\x98\x80", "\xE2\x94\x80\xF0\x9F\x98\x80"},
-           Case{"\xC2\x9B" "31m", "??31m"},                        // C1 CSI in UTF-8
-           Case{"\x9B" "31m", "?31m"},                              // C1 CSI as one byte
+           Case{"\xC2\x9B"
+                "31m",
+                "??31m"},  // C1 CSI in UTF-8
+           Case{"\x9B"
+                "31m",
+                "?31m"},  // C1 CSI as one byte
            Case{"cp437 \x82\xB0", "cp437 ??"},
            Case{"\xC0\xAF overlong", "?? overlong"},
            Case{"\xED\xA0\x80 surrogate", "??? surrogate"},

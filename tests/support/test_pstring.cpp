@@ -43,11 +43,19 @@ TEST(StrToLongTest, ReadsLeadingDigitsModulo2To32) {
     std::uint32_t value;
   };
   const Case cases[] = {
-      {"", 0},          {" 7", 0},           {" 12", 0},
-      {"-7", 0},        {"-5", 0},           {"x1", 0},
-      {"12abc", 12},    {"007", 7},          {"10-20", 10},
-      {"4294967295", 4294967295u},            {"4294967296", 0},
-      {"4294967297", 1}, {"99999999999", 1215752191u},
+      {"", 0},
+      {" 7", 0},
+      {" 12", 0},
+      {"-7", 0},
+      {"-5", 0},
+      {"x1", 0},
+      {"12abc", 12},
+      {"007", 7},
+      {"10-20", 10},
+      {"4294967295", 4294967295u},
+      {"4294967296", 0},
+      {"4294967297", 1},
+      {"99999999999", 1215752191u},
   };
   for (const Case& c : cases) EXPECT_EQ(StrToLong(c.text), c.value) << '"' << c.text << '"';
 }
@@ -66,10 +74,16 @@ TEST(HexStrTest, GivesExactlyWidthDigits) {
     const char* text;
   };
   const Case cases[] = {
-      {255, 2, "FF"},       {256, 2, "00"},         {10, 4, "000A"},
-      {0x1A3, 2, "A3"},     {0x12345678, 0, ""},    {0, 0, ""},
-      {0xDEADBEEF, 8, "DEADBEEF"},                  {0xDEADBEEF, 10, "00DEADBEEF"},
-      {0xABCDEF01, 1, "1"}, {3, 2, "03"},
+      {255, 2, "FF"},
+      {256, 2, "00"},
+      {10, 4, "000A"},
+      {0x1A3, 2, "A3"},
+      {0x12345678, 0, ""},
+      {0, 0, ""},
+      {0xDEADBEEF, 8, "DEADBEEF"},
+      {0xDEADBEEF, 10, "00DEADBEEF"},
+      {0xABCDEF01, 1, "1"},
+      {3, 2, "03"},
   };
   for (const Case& c : cases) EXPECT_EQ(HexStr(c.n, c.width), c.text) << c.n << " width " << c.width;
   EXPECT_EQ(HexStr(0xF, 300), std::string(254, '0') + "F");
@@ -96,12 +110,9 @@ TEST(AsciizTest, WritesCharactersAndOneNulInsideTheField) {
     std::string field;  // the whole 8-byte buffer afterwards, '#' untouched
   };
   const Case cases[] = {
-      {"abc", 8, 3, std::string("abc\0####", 8)},
-      {"", 8, 0, std::string("\0#######", 8)},
-      {"abcdefg", 8, 7, std::string("abcdefg\0", 8)},
-      {"abcdefgh", 8, 7, std::string("abcdefg\0", 8)},
-      {"abcdefghij", 4, 3, std::string("abc\0####", 8)},
-      {"abc", 1, 0, std::string("\0#######", 8)},
+      {"abc", 8, 3, std::string("abc\0####", 8)},        {"", 8, 0, std::string("\0#######", 8)},
+      {"abcdefg", 8, 7, std::string("abcdefg\0", 8)},    {"abcdefgh", 8, 7, std::string("abcdefg\0", 8)},
+      {"abcdefghij", 4, 3, std::string("abc\0####", 8)}, {"abc", 1, 0, std::string("\0#######", 8)},
       {"abc", 0, 0, std::string("########", 8)},
   };
   for (const Case& c : cases) {
@@ -131,8 +142,12 @@ TEST(PadTest, GivesExactlyWidthCharacters) {
     const char* left;
   };
   const Case cases[] = {
-      {"abc", 5, "abc..", "..abc"}, {"abcdef", 3, "abc", "def"}, {"abc", 3, "abc", "abc"},
-      {"abc", 0, "", ""},           {"", 0, "", ""},             {"", 2, "..", ".."},
+      {"abc", 5, "abc..", "..abc"},
+      {"abcdef", 3, "abc", "def"},
+      {"abc", 3, "abc", "abc"},
+      {"abc", 0, "", ""},
+      {"", 0, "", ""},
+      {"", 2, "..", ".."},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PadRight(c.text, c.width, '.'), c.right) << c.text << " width " << c.width;
@@ -151,8 +166,8 @@ TEST(TrimCharTest, DropsLeadingAndTrailingRuns) {
     const char* trimmed;
   };
   const Case cases[] = {
-      {"  a b  ", ' ', "a b"}, {"    ", ' ', ""}, {"", ' ', ""},   {"a", ' ', "a"},
-      {"--a--b--", '-', "a--b"}, {" a", ' ', "a"}, {"a ", ' ', "a"},
+      {"  a b  ", ' ', "a b"},   {"    ", ' ', ""}, {"", ' ', ""},    {"a", ' ', "a"},
+      {"--a--b--", '-', "a--b"}, {" a", ' ', "a"},  {"a ", ' ', "a"},
   };
   for (const Case& c : cases) EXPECT_EQ(TrimChar(c.text, c.c), c.trimmed) << '"' << c.text << '"';
 }
@@ -174,10 +189,14 @@ enum class Routine { kNumber, kWord, kField, kRest };
 
 PString Call(Routine routine, const PString& s, char delimiter, Cursor& pos) {
   switch (routine) {
-    case Routine::kNumber: return NextNumber(s, pos);
-    case Routine::kWord: return NextWord(s, delimiter, pos);
-    case Routine::kField: return NextField(s, delimiter, pos);
-    case Routine::kRest: return RestFrom(s, pos);
+    case Routine::kNumber:
+      return NextNumber(s, pos);
+    case Routine::kWord:
+      return NextWord(s, delimiter, pos);
+    case Routine::kField:
+      return NextField(s, delimiter, pos);
+    case Routine::kRest:
+      return RestFrom(s, pos);
   }
   return PString();
 }
@@ -248,8 +267,8 @@ TEST(CursorTest, ConsumingA255ByteStringLeavesTheCursorAt256) {
     Routine routine;
     const PString* s;
   };
-  const Case cases[] = {{Routine::kNumber, &digits}, {Routine::kWord, &letters},
-                        {Routine::kField, &letters}, {Routine::kRest, &letters}};
+  const Case cases[] = {
+      {Routine::kNumber, &digits}, {Routine::kWord, &letters}, {Routine::kField, &letters}, {Routine::kRest, &letters}};
   for (const Case& c : cases) {
     Cursor pos = 1;
     PString got = Call(c.routine, *c.s, ';', pos);
@@ -306,7 +325,7 @@ TEST(OverwriteAtTest, WritesOverAndNeverShrinks) {
       {"abcdef", "xyz", 7, "abcdefxyz"},
       {"abcdef", "xyz", 9, "abcdef  xyz"},  // the gap past the old end is blank
       {"abcdef", "", 3, "abcdef"},
-      {"abcdef", "xyz", 0, "xyzdef"},       // 0 reads as 1
+      {"abcdef", "xyz", 0, "xyzdef"},  // 0 reads as 1
       {"", "xyz", 1, "xyz"},
       {std::string(79, ' '), "12:00:00", 72, std::string(71, ' ') + "12:00:00"},
       {Letters(250), "0123456789", 250, Letters(249) + "012345"},

@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "tools/escaped_bytes.h"
 #include "tools/compile_line.h"
+#include "tools/escaped_bytes.h"
 
 namespace torvik {
 namespace {
@@ -25,28 +25,23 @@ TEST_P(CompileLineTest, GivesTheScreenBytes) {
 
 using namespace std::string_literals;
 
-INSTANTIATE_TEST_SUITE_P(
-    Notation, CompileLineTest,
-    ::testing::Values(
-        Case{"Hello ~14~World", "Hello \x01\x0E" "World"},
-        Case{"~14 blink~", "\x01\x0E"},
-        Case{"~ 14~", "\x01\x00"s},
-        Case{"~x~", "\x01\x00"s},
-        Case{"~-3~", "\x01\x00"s},
-        Case{"~300~", "\x01\x2C"},
-        Case{"~256~", "\x01\x00"s},
-        Case{"~4294967297~", "\x01\x01"},  // the number wraps modulo 2^32 first
-        Case{"a~~b", "a~b"},
-        Case{"~~~~", "~~"},
-        Case{"a~b", "a\x01\x00"s},          // "b" is read as a colour number
-        Case{"abc~", "abc"},
-        Case{"~", ""},
-        Case{"", ""},
-        Case{"x~12y~z", "x\x01\x0C" "z"},
-        Case{"abc~14 more", "abc\x01\x0E"},
-        Case{"\x01\x02 kept", "\x01\x02 kept"},
-        Case{"~1~~2~", "\x01\x01\x01\x02"},
-        Case{"~15~\xB0\xB1\xB2~0~", "\x01\x0F\xB0\xB1\xB2\x01\x00"s}));
+INSTANTIATE_TEST_SUITE_P(Notation, CompileLineTest,
+                         ::testing::Values(Case{"Hello ~14~World",
+                                                "Hello \x01\x0E"
+                                                "World"},
+                                           Case{"~14 blink~", "\x01\x0E"}, Case{"~ 14~", "\x01\x00"s},
+                                           Case{"~x~", "\x01\x00"s}, Case{"~-3~", "\x01\x00"s},
+                                           Case{"~300~", "\x01\x2C"}, Case{"~256~", "\x01\x00"s},
+                                           Case{"~4294967297~", "\x01\x01"},  // the number wraps modulo 2^32 first
+                                           Case{"a~~b", "a~b"}, Case{"~~~~", "~~"},
+                                           Case{"a~b", "a\x01\x00"s},  // "b" is read as a colour number
+                                           Case{"abc~", "abc"}, Case{"~", ""}, Case{"", ""},
+                                           Case{"x~12y~z",
+                                                "x\x01\x0C"
+                                                "z"},
+                                           Case{"abc~14 more", "abc\x01\x0E"}, Case{"\x01\x02 kept", "\x01\x02 kept"},
+                                           Case{"~1~~2~", "\x01\x01\x01\x02"},
+                                           Case{"~15~\xB0\xB1\xB2~0~", "\x01\x0F\xB0\xB1\xB2\x01\x00"s}));
 
 TEST(CompileLine, AFullLineEndsWithTheCursorPastTheLastByte) {
   std::string line(254, 'a');

@@ -116,8 +116,8 @@ TEST_F(FindFilesTest, MatchesNameAndExtensionApartIgnoringCase) {
   };
   for (const Case& c : std::vector<Case>{
            {"*.TXT", {"A.TXT", "b.txt", "be.txt", "link.txt", "longername.txt", "ro.txt"}},
-           {"*.*", {"A.TXT", "C.SCR", "b.txt", "be.txt", "link.txt", "long.name.txt", "longername.txt", "readme",
-                    "ro.txt"}},
+           {"*.*",
+            {"A.TXT", "C.SCR", "b.txt", "be.txt", "link.txt", "long.name.txt", "longername.txt", "readme", "ro.txt"}},
            {"*", {"readme"}},
            {"README.", {"readme"}},
            {"?.txt", {"A.TXT", "b.txt"}},

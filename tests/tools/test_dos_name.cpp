@@ -35,20 +35,16 @@ const std::string kLongDirectory = "C:\\" + std::string(70, 'D') + "\\";
 INSTANTIATE_TEST_SUITE_P(
     Names, DosNameTest,
     ::testing::Values(
-        Case{"DEMO", "", "DEMO", "", "DEMO.SCR"},
-        Case{"DEMO.TXT", "", "DEMO", ".TXT", "DEMO.TXT"},
+        Case{"DEMO", "", "DEMO", "", "DEMO.SCR"}, Case{"DEMO.TXT", "", "DEMO", ".TXT", "DEMO.TXT"},
         Case{"DEMO.", "", "DEMO", ".", "DEMO."},
         Case{"C:\\MY.DIR\\INTRO", "C:\\MY.DIR\\", "INTRO", "", "C:\\MY.DIR\\INTRO.SCR"},
         Case{"C:\\MY.DIR\\*", "C:\\MY.DIR\\", "*", "", "C:\\MY.DIR\\*.SCR"},
-        Case{"VERYLONGNAME", "", "VERYLONG", "", "VERYLONG.SCR"},
-        Case{"FILE.SCRX", "", "FILE", ".SCR", "FILE.SCR"},
+        Case{"VERYLONGNAME", "", "VERYLONG", "", "VERYLONG.SCR"}, Case{"FILE.SCRX", "", "FILE", ".SCR", "FILE.SCR"},
         Case{"C:DEMO.TXT", "C:", "DEMO", ".TXT", "C:DEMO.TXT"},
         Case{"screens/sub/intro.scr", "screens/sub/", "intro", ".scr", "screens/sub/intro.scr"},
         Case{"mixed\\dirs/and\\x", "mixed\\dirs/and\\", "x", "", "mixed\\dirs/and\\x.SCR"},
-        Case{"a.b.c", "", "a", ".b.c", "a.b.c"},
-        Case{"archive.tar.gz", "", "archive", ".tar", "archive.tar"},
-        Case{".hidden", "", "", ".hid", ".hid"},
-        Case{"DIR\\", "DIR\\", "", "", "DIR\\.SCR"},
+        Case{"a.b.c", "", "a", ".b.c", "a.b.c"}, Case{"archive.tar.gz", "", "archive", ".tar", "archive.tar"},
+        Case{".hidden", "", "", ".hid", ".hid"}, Case{"DIR\\", "DIR\\", "", "", "DIR\\.SCR"},
         Case{"", "", "", "", ".SCR"},
         Case{kLongDirectory + "X", kLongDirectory.substr(0, 67), "X", "", kLongDirectory.substr(0, 67) + "X.SCR"}));
 

@@ -58,30 +58,32 @@ TEST_P(LineReaderTest, SplitsLikeTheBoard) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, LineReaderTest,
-    ::testing::Values(
-        Case{"", {}},
-        Case{"abc", {"abc"}},
-        Case{"abc\r\n", {"abc"}},
-        Case{"abc\r", {"abc"}},
-        Case{"a\r\nb\r\n", {"a", "b"}},
-        Case{"a\rb", {"a", "b"}},
-        Case{"a\r\r\nb", {"a", "", "b"}},
-        Case{"\r\n", {""}},
-        Case{"\r\n\r\n", {"", ""}},
-        Case{"a\n\nb", {"a\n\nb"}},                 // a lone LF is an ordinary byte
-        Case{"a\r\n\nb\r\n", {"a", "\nb"}},         // only the LF right after the CR is skipped
-        Case{"\na\r\n", {"\na"}},
-        Case{"ab\x1A" "cd\r\nef", {"ab"}},
-        Case{"ab\r\n\x1A\r\nmore", {"ab"}},
-        Case{"\x1A", {}},
-        Case{"\x1A" "abc\r\n", {}},
-        Case{"a\r\x1A", {"a"}},
-        Case{"a\r\n\x1A" "b", {"a"}},
-        Case{"a\x01\r\x01\x1A" "b", {"a\x01", "\x01"}},
-        Case{"nul \0 kept\r\n"s, {"nul \0 kept"s}},
-        Case{std::string(300, 'x') + "\r\nz", {std::string(255, 'x'), "z"}},
-        Case{std::string(280, 'x') + "\x1A" "\r\nz", {std::string(255, 'x')}},
-        Case{std::string(300, 'x') + "\r", {std::string(255, 'x')}}));
+    ::testing::Values(Case{"", {}}, Case{"abc", {"abc"}}, Case{"abc\r\n", {"abc"}}, Case{"abc\r", {"abc"}},
+                      Case{"a\r\nb\r\n", {"a", "b"}}, Case{"a\rb", {"a", "b"}}, Case{"a\r\r\nb", {"a", "", "b"}},
+                      Case{"\r\n", {""}}, Case{"\r\n\r\n", {"", ""}},
+                      Case{"a\n\nb", {"a\n\nb"}},          // a lone LF is an ordinary byte
+                      Case{"a\r\n\nb\r\n", {"a", "\nb"}},  // only the LF right after the CR is skipped
+                      Case{"\na\r\n", {"\na"}},
+                      Case{"ab\x1A"
+                           "cd\r\nef",
+                           {"ab"}},
+                      Case{"ab\r\n\x1A\r\nmore", {"ab"}}, Case{"\x1A", {}},
+                      Case{"\x1A"
+                           "abc\r\n",
+                           {}},
+                      Case{"a\r\x1A", {"a"}},
+                      Case{"a\r\n\x1A"
+                           "b",
+                           {"a"}},
+                      Case{"a\x01\r\x01\x1A"
+                           "b",
+                           {"a\x01", "\x01"}},
+                      Case{"nul \0 kept\r\n"s, {"nul \0 kept"s}},
+                      Case{std::string(300, 'x') + "\r\nz", {std::string(255, 'x'), "z"}},
+                      Case{std::string(280, 'x') + "\x1A"
+                                                   "\r\nz",
+                           {std::string(255, 'x')}},
+                      Case{std::string(300, 'x') + "\r", {std::string(255, 'x')}}));
 
 TEST(LineReader, ReadsLfOnlyFileAsOneLineOfItsFirst255Bytes) {
   std::string text;

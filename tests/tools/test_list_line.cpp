@@ -4,8 +4,8 @@
 #include <ostream>
 #include <string>
 
-#include "tools/escaped_bytes.h"
 #include "tools/compile_line.h"
+#include "tools/escaped_bytes.h"
 #include "tools/list_line.h"
 
 namespace torvik {
@@ -23,22 +23,17 @@ class ListLineTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ListLineTest, GivesTheNotation) { EXPECT_EQ(ListLine(PString(GetParam().line)).str(), GetParam().listed); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Notation, ListLineTest,
-    ::testing::Values(
-        Case{"Hello \x01\x0E" "World", "Hello ~14~World"},
-        Case{"a~b", "a~b"},                           // a tilde is not doubled
-        Case{"text\x01\x0E", "text~14~"},
-        Case{"\x01\x01x", "~1~x"},
-        Case{"\x01\x0A", "~10~"},
-        Case{"\x01\x00"s, "~0~"},
-        Case{"\x01\xFF", "~255~"},
-        Case{"\x01\x01", "~1~"},
-        Case{"abc\x01", "abc\x01"},                   // no attribute byte left: kept as it is
-        Case{"\x01", "\x01"},
-        Case{"\x01\x0E\x01", "~14~\x01"},
-        Case{"", ""},
-        Case{"plain \xB0\xDB text", "plain \xB0\xDB text"}));
+INSTANTIATE_TEST_SUITE_P(Notation, ListLineTest,
+                         ::testing::Values(Case{"Hello \x01\x0E"
+                                                "World",
+                                                "Hello ~14~World"},
+                                           Case{"a~b", "a~b"},  // a tilde is not doubled
+                                           Case{"text\x01\x0E", "text~14~"}, Case{"\x01\x01x", "~1~x"},
+                                           Case{"\x01\x0A", "~10~"}, Case{"\x01\x00"s, "~0~"},
+                                           Case{"\x01\xFF", "~255~"}, Case{"\x01\x01", "~1~"},
+                                           Case{"abc\x01", "abc\x01"},  // no attribute byte left: kept as it is
+                                           Case{"\x01", "\x01"}, Case{"\x01\x0E\x01", "~14~\x01"}, Case{"", ""},
+                                           Case{"plain \xB0\xDB text", "plain \xB0\xDB text"}));
 
 TEST(ListLine, IsCutAt255Characters) {
   std::string line;
@@ -54,8 +49,9 @@ TEST(ListLine, ACodeAtTheEndOfAFullLineIsListed) {
 }
 
 TEST(ListLine, CompilingTheListingGivesTheScreenLineBack) {
-  for (std::string line : {"Hello \x01\x0E" "World"s, "\x01\x01x"s, "abc\x01"s, "\x01\x8F!\x01\x07"s,
-                           "\x01\x00 zero"s, "\x01"s}) {
+  for (std::string line : {"Hello \x01\x0E"
+                           "World"s,
+                           "\x01\x01x"s, "abc\x01"s, "\x01\x8F!\x01\x07"s, "\x01\x00 zero"s, "\x01"s}) {
     EXPECT_EQ(CompileLine(ListLine(PString(line))).str(), line);
   }
 }

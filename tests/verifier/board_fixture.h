@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "door/door_services.h"
-#include "platform/clock.h"
-#include "platform/serial/fossil.h"
-#include "platform/console/screen_model.h"
-#include "record_bytes.h"
 #include "fakes/scripted_driver.h"
-#include "temp_tree.h"
 #include "fakes/tick_waiter.h"
+#include "platform/clock.h"
+#include "platform/console/screen_model.h"
+#include "platform/serial/fossil.h"
+#include "record_bytes.h"
+#include "temp_tree.h"
 #include "verifier/verification.h"
 
 namespace torvik::testing {
@@ -29,8 +29,8 @@ inline const std::string kLogStamp =
 // directories, then the extra lines.
 inline std::string BoardConfig(const TempTree& tree, const std::string& extra,
                                const std::string& area = "LOCAL_AREA 613\r\n") {
-  return area + "MAX_DIR " + tree.Path("max/") + "\r\n" + "TRK_DIR " + tree.Path("max/torvik/") + "\r\n" +
-         "LOGFILE " + tree.Path("torvik.log") + "\r\n" + extra;
+  return area + "MAX_DIR " + tree.Path("max/") + "\r\n" + "TRK_DIR " + tree.Path("max/torvik/") + "\r\n" + "LOGFILE " +
+         tree.Path("torvik.log") + "\r\n" + extra;
 }
 
 class BoardFixture : public ::testing::Test {

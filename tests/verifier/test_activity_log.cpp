@@ -16,13 +16,13 @@ namespace {
 using testing::TempTree;
 
 // "+ DD NNN HH:MM:SS TRK  <text>" and CR LF.
-const std::string kStamp = R"(\+ [0-3][0-9] (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [0-2][0-9]:[0-5][0-9]:[0-5][0-9] TRK  )";
+const std::string kStamp =
+    R"(\+ [0-3][0-9] (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [0-2][0-9]:[0-5][0-9]:[0-5][0-9] TRK  )";
 
 TEST(ActivityLog, LineFormatToTheByte) {
   EXPECT_EQ(FormatLogLine(JulianDay(3, 5, 1996), TimeToSeconds(9, 7, 3), "Accepted number."),
             "+ 05 Mar 09:07:03 TRK  Accepted number.\r\n");
-  EXPECT_EQ(FormatLogLine(JulianDay(9, 30, 2026), TimeToSeconds(23, 59, 59), ""),
-            "+ 30 Sep 23:59:59 TRK  \r\n");
+  EXPECT_EQ(FormatLogLine(JulianDay(9, 30, 2026), TimeToSeconds(23, 59, 59), ""), "+ 30 Sep 23:59:59 TRK  \r\n");
   EXPECT_EQ(FormatLogLine(JulianDay(12, 1, 2026), 0, "Open TORVIK v1.0\xE1, A (Priv 10)"),
             "+ 01 Dec 00:00:00 TRK  Open TORVIK v1.0\xE1, A (Priv 10)\r\n");
 }
@@ -51,14 +51,16 @@ TEST(ActivityLog, ALineThatDoesNotFitLeavesNoPartOfItself) {
   EXPECT_EQ(text.substr(0, first.size()), first);
   EXPECT_EQ(text.size(), first.size()) << text;
   log.Line("Carrier lost.");
-  EXPECT_TRUE(std::regex_match(tree.Read("TORVIK.LOG").substr(first.size()), std::regex(kStamp + "Carrier lost\\.\r\n")));
+  EXPECT_TRUE(
+      std::regex_match(tree.Read("TORVIK.LOG").substr(first.size()), std::regex(kStamp + "Carrier lost\\.\r\n")));
 }
 
 TEST(ActivityLog, ANameCannotForgeALineNorReachTheTerminal) {
   const std::int32_t day = JulianDay(3, 5, 1996);
   const std::int32_t time = TimeToSeconds(9, 7, 3);
-  EXPECT_EQ(FormatLogLine(day, time, "Open TORVIK v1.0\xE1, Pat\r\n+ 01 Jan 00:00:00 TRK  Verification passed. (Priv 10)"),
-            "+ 05 Mar 09:07:03 TRK  Open TORVIK v1.0\xE1, Pat??+ 01 Jan 00:00:00 TRK  Verification passed. (Priv 10)\r\n");
+  EXPECT_EQ(
+      FormatLogLine(day, time, "Open TORVIK v1.0\xE1, Pat\r\n+ 01 Jan 00:00:00 TRK  Verification passed. (Priv 10)"),
+      "+ 05 Mar 09:07:03 TRK  Open TORVIK v1.0\xE1, Pat??+ 01 Jan 00:00:00 TRK  Verification passed. (Priv 10)\r\n");
   EXPECT_EQ(FormatLogLine(day, time, "Duplicate phone number (\x1B]52;c;cm0gLXJmIH4=\x07)."),
             "+ 05 Mar 09:07:03 TRK  Duplicate phone number (?]52;c;cm0gLXJmIH4=?).\r\n");
 }

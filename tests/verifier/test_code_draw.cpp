@@ -33,7 +33,7 @@ TEST(CodeDraw, WordsOfTheIncompleteLastRoundAreDrawnAgain) {
     std::size_t used;
   } cases[] = {
       {{kTop, kTop - 1896, 12345}, kCodeValues, 2346, 3},  // both from the last round: drawn again
-      {{kTop - 1897}, kCodeValues, 9998, 1},                // the highest kept word closes a full round
+      {{kTop - 1897}, kCodeValues, 9998, 1},               // the highest kept word closes a full round
       {{kTop}, 8, 7, 1},
   };
   for (const auto& c : cases) {

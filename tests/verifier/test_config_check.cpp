@@ -164,7 +164,8 @@ TEST(BoardCheck, EachBrokenTreeNamesItsFault) {
     std::vector<std::string> extra = {};
   };
   const std::vector<Case> cases = {
-      {"missing configuration", [](Board& b) { std::filesystem::remove(b.tree.Path("torvik.cfg")); },
+      {"missing configuration",
+       [](Board& b) { std::filesystem::remove(b.tree.Path("torvik.cfg")); },
        {"Unable to open " + cfg + " (" + root + "TORVIK.CFG: missing)"}},
       {"configuration a FIFO",
        [](Board& b) {
@@ -172,34 +173,46 @@ TEST(BoardCheck, EachBrokenTreeNamesItsFault) {
          b.tree.MakeFifo("torvik.cfg");
        },
        {"Unable to open " + cfg + " (" + root + "torvik.cfg: a FIFO, not a regular file)"}},
-      {"unknown keys, each named", [](Board& b) { b.WriteConfig("FOO 1\r\nPASS_PRIV 40\r\nbar\r\n"); },
+      {"unknown keys, each named",
+       [](Board& b) { b.WriteConfig("FOO 1\r\nPASS_PRIV 40\r\nbar\r\n"); },
        {"line 5: Invalid token in " + cfg + " - FOO", "line 7: Invalid token in " + cfg + " - BAR"}},
-      {"no LOCAL_AREA", [](Board& b) { b.WriteConfig("", ""); },
+      {"no LOCAL_AREA",
+       [](Board& b) { b.WriteConfig("", ""); },
        {"LOCAL_AREA \"\": Invalid or missing LOCAL_AREA token in " + cfg + "."}},
-      {"LOCAL_AREA of two", [](Board& b) { b.WriteConfig("", "LOCAL_AREA 61\r\n"); },
+      {"LOCAL_AREA of two",
+       [](Board& b) { b.WriteConfig("", "LOCAL_AREA 61\r\n"); },
        {"LOCAL_AREA \"61\" (line 1): Invalid or missing LOCAL_AREA token in " + cfg + "."}},
-      {"missing MAX_DIR", [](Board& b) { b.WriteConfig("MAX_DIR " + b.tree.Path("nomax/") + "\r\n"); },
+      {"missing MAX_DIR",
+       [](Board& b) { b.WriteConfig("MAX_DIR " + b.tree.Path("nomax/") + "\r\n"); },
        {"MAX_DIR " + root + "nomax/: missing"}},
-      {"short drop file", [](Board& b) { b.tree.Write("max/lastus01.bbs", std::string(459, 'x')); },
-       {"drop file " + max + "lastus01.bbs: 459 bytes, less than one 460-byte record: a run ends with \"Unable to "
+      {"short drop file",
+       [](Board& b) { b.tree.Write("max/lastus01.bbs", std::string(459, 'x')); },
+       {"drop file " + max +
+        "lastus01.bbs: 459 bytes, less than one 460-byte record: a run ends with \"Unable to "
         "read a whole user record from "}},
-      {"drop file of three records", [](Board& b) { b.tree.Write("max/lastus01.bbs", std::string(1380, 'x')); },
-       {"drop file " + max + "lastus01.bbs: 1380 bytes, more than one 460-byte record: a run ends with \"Unable to "
-        "use " + max + "LASTUS01.BBS as the drop file: it holds more than one 460-byte user record\" (a user file?)"}},
+      {"drop file of three records",
+       [](Board& b) { b.tree.Write("max/lastus01.bbs", std::string(1380, 'x')); },
+       {"drop file " + max +
+        "lastus01.bbs: 1380 bytes, more than one 460-byte record: a run ends with \"Unable to "
+        "use " +
+        max + "LASTUS01.BBS as the drop file: it holds more than one 460-byte user record\" (a user file?)"}},
       {"drop file a link to the user file",
        [](Board& b) {
          std::filesystem::remove(b.tree.Path("max/lastus01.bbs"));
          std::filesystem::create_symlink("user.bbs", b.tree.Path("max/lastus01.bbs"));
        },
-       {"drop file " + max + "lastus01.bbs: the same file as the user file " + max + "user.bbs: a run ends with "
-        "\"Unable to use " + max + "LASTUS01.BBS as the drop file: it is the user file " + max + "USER.BBS\""}},
+       {"drop file " + max + "lastus01.bbs: the same file as the user file " + max +
+        "user.bbs: a run ends with "
+        "\"Unable to use " +
+        max + "LASTUS01.BBS as the drop file: it is the user file " + max + "USER.BBS\""}},
       {"drop file a directory",
        [](Board& b) {
          std::filesystem::remove(b.tree.Path("max/lastus01.bbs"));
          b.tree.MakeDirectory("max/lastus01.bbs");
        },
        {"drop file " + max + "lastus01.bbs: a directory, not a regular file: a run ends with \"Unable to open "}},
-      {"user file of part records", [](Board& b) { b.tree.Write("max/user.bbs", std::string(461, '\0')); },
+      {"user file of part records",
+       [](Board& b) { b.tree.Write("max/user.bbs", std::string(461, '\0')); },
        {"user file " + max + "user.bbs: 461 bytes, not a whole number of 460-byte records"}},
       {"user file missing with CHECK_DUPES on",
        [](Board& b) {
@@ -207,10 +220,13 @@ TEST(BoardCheck, EachBrokenTreeNamesItsFault) {
          std::filesystem::remove(b.tree.Path("max/user.bbs"));
        },
        {"user file " + max + "USER.BBS: missing: with CHECK_DUPES on a run ends when it screens the number"}},
-      {"missing screen", [](Board& b) { std::filesystem::remove(b.tree.Path("max/torvik/READY.SCR")); },
+      {"missing screen",
+       [](Board& b) { std::filesystem::remove(b.tree.Path("max/torvik/READY.SCR")); },
        {"screen READY " + trk + "READY.SCR: missing"}},
-      {"screen an uncompiled source", [](Board& b) { b.tree.Write("max/torvik/PASS.SCR", "~14~Well done\r\n"); },
-       {"screen PASS " + trk + "PASS.SCR: tilde numbers and no colour codes, an uncompiled notation source: did you "
+      {"screen an uncompiled source",
+       [](Board& b) { b.tree.Write("max/torvik/PASS.SCR", "~14~Well done\r\n"); },
+       {"screen PASS " + trk +
+        "PASS.SCR: tilde numbers and no colour codes, an uncompiled notation source: did you "
         "run txt2scr?"}},
       {"screen named as its source",
        [](Board& b) {
@@ -230,9 +246,11 @@ TEST(BoardCheck, EachBrokenTreeNamesItsFault) {
          b.tree.MakeFifo("max/torvik/TOLL.CFG");
        },
        {"toll list " + trk + "TOLL.CFG: a FIFO, not a regular file: a run ends when it screens the number"}},
-      {"missing toll list", [](Board& b) { std::filesystem::remove(b.tree.Path("max/torvik/TOLL.CFG")); },
+      {"missing toll list",
+       [](Board& b) { std::filesystem::remove(b.tree.Path("max/torvik/TOLL.CFG")); },
        {"toll list " + trk + "TOLL.CFG: missing: a run ends when it screens the number"}},
-      {"missing translation list", [](Board& b) { std::filesystem::remove(b.tree.Path("max/torvik/TRNSLATE.CFG")); },
+      {"missing translation list",
+       [](Board& b) { std::filesystem::remove(b.tree.Path("max/torvik/TRNSLATE.CFG")); },
        {"translation list " + trk + "TRNSLATE.CFG: missing"}},
       {"unwanted list a directory",
        [](Board& b) {
@@ -240,7 +258,8 @@ TEST(BoardCheck, EachBrokenTreeNamesItsFault) {
          b.tree.MakeDirectory("max/torvik/UNWANTED.CFG");
        },
        {"unwanted list " + trk + "UNWANTED.CFG: a directory, not a regular file"}},
-      {"log directory missing", [](Board& b) { b.WriteConfig("LOGFILE " + b.tree.Path("logs/torvik.log") + "\r\n"); },
+      {"log directory missing",
+       [](Board& b) { b.WriteConfig("LOGFILE " + b.tree.Path("logs/torvik.log") + "\r\n"); },
        {"log " + root + "logs/torv01.log: missing, and cannot be created: its directory " + root +
         "logs is missing: a run ends at its start with \"Unable to open or create " + root + "logs/torv01.log\""}},
       {"log directory a file",
@@ -249,10 +268,14 @@ TEST(BoardCheck, EachBrokenTreeNamesItsFault) {
          b.WriteConfig("LOGFILE " + b.tree.Path("logs/torvik.log") + "\r\n");
        },
        {"log " + root + "logs/torv01.log: cannot be reached: Not a directory"}},
-      {"invalid switch", [](Board&) {}, {"Invalid parameter - -X9 (torvik stops here, before it reads a file)"},
+      {"invalid switch",
+       [](Board&) {},
+       {"Invalid parameter - -X9 (torvik stops here, before it reads a file)"},
        {"-X9"}},
-      {"line that does not open", [](Board& b) { b.driver.SetAnswers(false); },
-       {"line 1: does not open: Fossil driver not responding!"}, kWithLine},
+      {"line that does not open",
+       [](Board& b) { b.driver.SetAnswers(false); },
+       {"line 1: does not open: Fossil driver not responding!"},
+       kWithLine},
       {"port 0", [](Board&) {}, {"line 0: -P0 names no port"}, {"-P0"}},
   };
   for (const Case& c : cases) {
@@ -291,11 +314,11 @@ TEST(BoardCheck, WarningsLeaveTheBoardReady) {
       {"a year the record cannot hold", [](Board& b) { b.WriteConfig("PASS_XPDATE 12/31/1975\r\n"); },
        "\"12/31/1975\" falls outside 1980 to 2107"},
       {"a date written with dashes", [](Board& b) { b.WriteConfig("PASS_XPDATE 12-31-26\r\n"); },
-       "PASS_XPDATE 06/12/2026 (line 5): \"12-31-26\" is read as 06/12/2026: a dash joins numbers instead of parting them"},
+       "PASS_XPDATE 06/12/2026 (line 5): \"12-31-26\" is read as 06/12/2026: a dash joins numbers instead of parting "
+       "them"},
       {"a date of 0", [](Board& b) { b.WriteConfig("PASS_XPDATE 0\r\n"); },
        "(line 5): \"0\" names no day, so each run writes the day it runs"},
-      {"a date left empty", [](Board& b) { b.WriteConfig("PASS_XPDATE\r\n"); },
-       "(line 5): \"\" names no day"},
+      {"a date left empty", [](Board& b) { b.WriteConfig("PASS_XPDATE\r\n"); }, "(line 5): \"\" names no day"},
       {"a key given twice", [](Board& b) { b.WriteConfig("TRK_DIR " + b.tree.Path("max/torvik/") + "\r\n"); },
        "line 5: TRK_DIR again; the value of line 3 is replaced"},
       {"an area code of letters", [](Board& b) { b.WriteConfig("", "LOCAL_AREA abc\r\n"); },
@@ -310,16 +333,23 @@ TEST(BoardCheck, WarningsLeaveTheBoardReady) {
        "screen DENY " + trk + "DENY.SCR: empty"},
       {"a screen compiled from a source of LF line ends",
        [](Board& b) { b.tree.Write("max/torvik/DENY.SCR", "\x01\x0CNot this number.\nCall the sysop.\n\x01\x0A\r\n"); },
-       "screen DENY " + trk + "DENY.SCR: line feeds without a carriage return: was its source saved with LF line ends? "
-       "txt2scr reads such a source as one line, cut at 255 bytes (save it with CR LF, then run txt2scr)"},
+       "screen DENY " + trk +
+           "DENY.SCR: line feeds without a carriage return: was its source saved with LF line ends? "
+           "txt2scr reads such a source as one line, cut at 255 bytes (save it with CR LF, then run txt2scr)"},
       {"a translation line of three words",
        [](Board& b) { b.tree.Write("max/torvik/TRNSLATE.CFG", "-555- -556-\r\n1-416 555 1-905 ; area split\r\n"); },
-       "translation list " + trk + "TRNSLATE.CFG line 2: \"1-416 555 1-905 \": a pattern and a replacement, then "
-       "\"1-905\", which no translation uses"},
+       "translation list " + trk +
+           "TRNSLATE.CFG line 2: \"1-416 555 1-905 \": a pattern and a replacement, then "
+           "\"1-905\", which no translation uses"},
       {"a translation line with a control byte",
-       [](Board& b) { b.tree.Write("max/torvik/TRNSLATE.CFG", "-555- -5\x08" "56-\r\n"); },
+       [](Board& b) {
+         b.tree.Write("max/torvik/TRNSLATE.CFG",
+                      "-555- -5\x08"
+                      "56-\r\n");
+       },
        "TRNSLATE.CFG line 1: \"-555- -5?56-\" holds a control byte"},
-      {"a translation that changes nothing", [](Board& b) { b.tree.Write("max/torvik/TRNSLATE.CFG", "-555- -555-\r\n"); },
+      {"a translation that changes nothing",
+       [](Board& b) { b.tree.Write("max/torvik/TRNSLATE.CFG", "-555- -555-\r\n"); },
        "TRNSLATE.CFG line 1: \"-555- -555-\" changes nothing"},
       {"a toll entry with a blank inside", [](Board& b) { b.tree.Write("max/torvik/TOLL.CFG", "\r\n1 900\r\n"); },
        "toll list " + trk + "TOLL.CFG line 2: \"1 900\" holds a blank, which no number does: it never matches"},
@@ -328,12 +358,14 @@ TEST(BoardCheck, WarningsLeaveTheBoardReady) {
       {"a toll entry saved in UTF-8 with a no-break space",
        [](Board& b) { b.tree.Write("max/torvik/TOLL.CFG", "1-416-\xC2\xA0; Toronto\r\n"); },
        "TOLL.CFG line 1: \"1-416-\xC2\xA0\" holds the byte 0xC2, which no number does: it never matches"},
-      {"a translation saved in UTF-8", [](Board& b) { b.tree.Write("max/torvik/TRNSLATE.CFG", "-555-\xC2\xA0 -556-\r\n"); },
+      {"a translation saved in UTF-8",
+       [](Board& b) { b.tree.Write("max/torvik/TRNSLATE.CFG", "-555-\xC2\xA0 -556-\r\n"); },
        "TRNSLATE.CFG line 1: \"-555-\xC2\xA0 -556-\" holds the byte 0xC2, which no number holds and no modem dials"},
       {"an unwanted list whose last line was cut short",
        [](Board& b) { b.tree.Write("max/torvik/UNWANTED.CFG", "1-613-555-0000   ; 01/02 10:00:00Someone\r\n1-"); },
-       "unwanted list " + trk + "UNWANTED.CFG line 2: \"1-\" has no line end: read as a line that a write cut "
-       "short, and not used (end it with a line end if it is meant)"},
+       "unwanted list " + trk +
+           "UNWANTED.CFG line 2: \"1-\" has no line end: read as a line that a write cut "
+           "short, and not used (end it with a line end if it is meant)"},
       {"a translation list whose last line has no line end",
        [](Board& b) { b.tree.Write("max/torvik/TRNSLATE.CFG", "-555- -556-\r\n-557- -5"); },
        "TRNSLATE.CFG line 2: \"-557- -5\" has no line end"},
@@ -379,8 +411,7 @@ TreeState StateOf(const std::string& root) {
     ::lstat(path.c_str(), &info);
     auto nanoseconds = [](const timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; };
     state[path.string()] = {static_cast<int>(info.st_mode), info.st_size, nanoseconds(info.st_mtim),
-                            nanoseconds(info.st_ctim),
-                            S_ISREG(info.st_mode) ? TempTree::ReadFile(path.string()) : ""};
+                            nanoseconds(info.st_ctim), S_ISREG(info.st_mode) ? TempTree::ReadFile(path.string()) : ""};
   };
   note(root);
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) note(entry.path());

@@ -109,12 +109,10 @@ TEST(DropFile, PartialEmptyMissingAndDirectoryAreRefusedWhole) {
   tree.Write("empty.bbs", "");
   tree.MakeDirectory("dir.bbs");
   ASSERT_EQ(::mkfifo(tree.Path("fifo.bbs").c_str(), 0600), 0);
-  const RefusedCase cases[] = {{"short.bbs", DropFileStatus::kShortRecord},
-                               {"empty.bbs", DropFileStatus::kShortRecord},
-                               {"missing.bbs", DropFileStatus::kCannotOpen},
-                               {"dir.bbs", DropFileStatus::kCannotOpen},
-                               {"fifo.bbs", DropFileStatus::kCannotOpen},
-                               {"/dev/zero", DropFileStatus::kCannotOpen}};
+  const RefusedCase cases[] = {
+      {"short.bbs", DropFileStatus::kShortRecord},  {"empty.bbs", DropFileStatus::kShortRecord},
+      {"missing.bbs", DropFileStatus::kCannotOpen}, {"dir.bbs", DropFileStatus::kCannotOpen},
+      {"fifo.bbs", DropFileStatus::kCannotOpen},    {"/dev/zero", DropFileStatus::kCannotOpen}};
   for (const RefusedCase& c : cases) {
     UserRecord record = untouched;
     std::string path = c.name.front() == '/' ? c.name : tree.Path(c.name);
@@ -124,8 +122,7 @@ TEST(DropFile, PartialEmptyMissingAndDirectoryAreRefusedWhole) {
   EXPECT_EQ(tree.Read("short.bbs").size(), 459u);
   EXPECT_EQ(DropFileMessage(DropFileStatus::kShortRecord, "\\MAX\\LASTUSER.BBS"),
             "Unable to read a whole user record from \\MAX\\LASTUSER.BBS");
-  EXPECT_EQ(DropFileMessage(DropFileStatus::kCannotOpen, "\\MAX\\LASTUSER.BBS"),
-            "Unable to open \\MAX\\LASTUSER.BBS");
+  EXPECT_EQ(DropFileMessage(DropFileStatus::kCannotOpen, "\\MAX\\LASTUSER.BBS"), "Unable to open \\MAX\\LASTUSER.BBS");
 }
 
 TEST(DropFile, WriteReplacesAtomicallyKeepingPermissionsAndLeavesNoTemporary) {
@@ -261,7 +258,8 @@ TEST(DropFile, RenameOnlyWhereTheNewFileKeepsTheOldOnesIdentity) {
       {"a hard link, as root", {.links = 3, .mayChown = true}, WriteBack::kWriteInPlace},
       {"the board's owner", {.ownerIsOurs = false}, WriteBack::kWriteInPlace},
       {"the board's group", {.groupIsOurs = false}, WriteBack::kWriteInPlace},
-      {"the board's, as root", {.ownerIsOurs = false, .groupIsOurs = false, .mayChown = true},
+      {"the board's, as root",
+       {.ownerIsOurs = false, .groupIsOurs = false, .mayChown = true},
        WriteBack::kReplaceByRename},
   };
   for (const Case& c : cases) EXPECT_EQ(ChooseWriteBack(c.identity), c.expected) << c.what;

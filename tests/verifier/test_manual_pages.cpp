@@ -106,8 +106,8 @@ TEST(ManualPages, TheCommandLinePagesNameEverySwitch) {
     for (const char* option : {"\\-P", "\\-B", "\\-S", "\\-N", "\\-C"}) {
       bool named = false;
       for (const std::string& line : lines) {
-        named = named || ((line.rfind(".BI ", 0) == 0 || line.rfind(".B ", 0) == 0) &&
-                          line.find(option) != std::string::npos);
+        named = named ||
+                ((line.rfind(".BI ", 0) == 0 || line.rfind(".B ", 0) == 0) && line.find(option) != std::string::npos);
       }
       EXPECT_TRUE(named) << option;
     }

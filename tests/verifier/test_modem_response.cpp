@@ -37,7 +37,10 @@ TEST(ModemResponse, ClassifiedByItsFirstCharactersUpperCased) {
 
 TEST(ModemResponse, BytesThatWouldActOnTheConsoleShowAsDots) {
   EXPECT_EQ(PrintableResponse("CONNECT 14400/ARQ"), "CONNECT 14400/ARQ");
-  EXPECT_EQ(PrintableResponse("\x01\x0E" "BUSY\x07\x08\x08"), ".\x0E" "BUSY...");
+  EXPECT_EQ(PrintableResponse("\x01\x0E"
+                              "BUSY\x07\x08\x08"),
+            ".\x0E"
+            "BUSY...");
   EXPECT_EQ(PrintableResponse("\x1B[2J\xE1"), "\x1B[2J\xE1");  // shown as glyphs by the console
 }
 

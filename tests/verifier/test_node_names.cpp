@@ -26,10 +26,10 @@ TEST(NodeNames, CompletesNamesAsInit) {
       {"LASTUSER", ".BBS", 2, "LASTUS02.BBS"},
       {"TRKLOG", ".LOG", 0, "TRKLOG.LOG"},
       {"ACTIVITY", ".LOG", 3, "ACTIVI03.LOG"},
-      {"AB.LOG", ".LOG", 1, "01.LOG"},           // the dot third: two characters covered
-      {"A.LOG", ".LOG", 1, "A01.LOG"},           // the dot second: digits go in before it
-      {".LOG", ".LOG", 1, "01.LOG"},             // the dot first
-      {"A.B.C", ".LOG", 1, "A01.B.C"},           // the first dot counts
+      {"AB.LOG", ".LOG", 1, "01.LOG"},                              // the dot third: two characters covered
+      {"A.LOG", ".LOG", 1, "A01.LOG"},                              // the dot second: digits go in before it
+      {".LOG", ".LOG", 1, "01.LOG"},                                // the dot first
+      {"A.B.C", ".LOG", 1, "A01.B.C"},                              // the first dot counts
       {"\\LOGS.OLD\\TORVIK", ".LOG", 1, "\\LOGS.OLD\\TORV01.LOG"},  // never in a directory
       {"/var/log.d/trk", ".LOG", 1, "/var/log.d/t01.LOG"},
       {"C:X", ".LOG", 1, "C:X01.LOG"},

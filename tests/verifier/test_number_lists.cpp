@@ -30,16 +30,16 @@ TEST(NumberLists, Translations) {
     std::string result;
   };
   const TranslateCase cases[] = {
-      {"1-416-\r\n", "1-416-555-0199", "555-0199"},                       // one word deletes
+      {"1-416-\r\n", "1-416-555-0199", "555-0199"},                            // one word deletes
       {"-555- -556-\r\n-556- -557-\r\n", "1-416-555-0199", "1-416-557-0199"},  // chained in order
-      {"1 9\r\n", "1-416-555-0199", "9-416-555-0199"},                     // first occurrence only
-      {"-999- -000-\r\n", "1-416-555-0199", "1-416-555-0199"},             // no occurrence
-      {"1-416-555\t1-416-556\r\n", "1-416-555-0199", "1-416-556-0199"},    // tab as blank
+      {"1 9\r\n", "1-416-555-0199", "9-416-555-0199"},                         // first occurrence only
+      {"-999- -000-\r\n", "1-416-555-0199", "1-416-555-0199"},                 // no occurrence
+      {"1-416-555\t1-416-556\r\n", "1-416-555-0199", "1-416-556-0199"},        // tab as blank
       {"   -555-    -556-   extra words ; exchange renumbered\r\n", "1-416-555-0199", "1-416-556-0199"},
       {"; -555- -556-\r\n   ; comment\r\n     \r\n", "1-416-555-0199", "1-416-555-0199"},
-      {"-555- -556-\n-556- 8\n", "1-416-555-0199", "1-41680199"},         // LF line ends
-      {"", "1-416-555-0199", "1-416-555-0199"},                           // empty translates nothing
-      {"\x82\xE9 ab\r\n", "1\x82\xE9-2", "1ab-2"},                        // bytes from 0x80 up
+      {"-555- -556-\n-556- 8\n", "1-416-555-0199", "1-41680199"},                    // LF line ends
+      {"", "1-416-555-0199", "1-416-555-0199"},                                      // empty translates nothing
+      {"\x82\xE9 ab\r\n", "1\x82\xE9-2", "1ab-2"},                                   // bytes from 0x80 up
       {"9 " + std::string(300, 'X') + "\r\n", "1-9", "1-" + std::string(253, 'X')},  // word cut with its line
   };
   for (const TranslateCase& c : cases) EXPECT_EQ(Translated(c.list, c.number), c.result) << c.list;
@@ -68,17 +68,18 @@ TEST(NumberLists, PrefixEntries) {
   const EntryCase cases[] = {
       {"   1-900-555   ", "1-900-555-0199", true},
       {"   1-900-555   ", "1-900-5550", true},
-      {"   1-900-555   ", "1-900-55", false},          // an entry longer than the number
-      {"1-900-555-0199", "1-900-555-0199", true},      // the whole number
-      {"1-900\t", "1-900-555-0199", false},            // the tab belongs to the entry
-      {"    ", "1-900-555-0199", false},               // blanks only: no entry
+      {"   1-900-555   ", "1-900-55", false},      // an entry longer than the number
+      {"1-900-555-0199", "1-900-555-0199", true},  // the whole number
+      {"1-900\t", "1-900-555-0199", false},        // the tab belongs to the entry
+      {"    ", "1-900-555-0199", false},           // blanks only: no entry
       {"", "1-900-555-0199", false},
       {"1-416", "1-900-555-0199", false},
-      {"1-416", "1-613-551-4160", false},             // only at the start: not inside the number
+      {"1-416", "1-613-551-4160", false},  // only at the start: not inside the number
       {"416", "1-416-555-0199", false},
       {"\xC8\x80", "\xC8\x80-1", true},
   };
-  for (const EntryCase& c : cases) EXPECT_EQ(EntryMatches(PString(c.content), PString(c.number)), c.matches) << c.content;
+  for (const EntryCase& c : cases)
+    EXPECT_EQ(EntryMatches(PString(c.content), PString(c.number)), c.matches) << c.content;
 }
 
 TEST(NumberLists, ScanFindsTheFirstMatchAndSkipsComments) {
@@ -86,14 +87,15 @@ TEST(NumberLists, ScanFindsTheFirstMatchAndSkipsComments) {
   std::string list = tree.Write("TOLL.CFG",
                                 "; 1-416 is local\r\n"
                                 "   ;1-416\r\n"
-                                "1-900   ; premium\n"
-                                + std::string(300, '9') + "\r\n"
-                                "\t1-212\r\n"
-                                "1-617\r\n");
+                                "1-900   ; premium\n" +
+                                    std::string(300, '9') +
+                                    "\r\n"
+                                    "\t1-212\r\n"
+                                    "1-617\r\n");
   EXPECT_EQ(ScanPrefixList(list, "1-900-555-0199"), ListScan::kMatch);
   EXPECT_EQ(ScanPrefixList(list, "1-617-555-0199"), ListScan::kMatch);
   EXPECT_EQ(ScanPrefixList(list, "1-416-555-0199"), ListScan::kNoMatch);
-  EXPECT_EQ(ScanPrefixList(list, "1-212-555-0199"), ListScan::kNoMatch);  // entry begins with a tab
+  EXPECT_EQ(ScanPrefixList(list, "1-212-555-0199"), ListScan::kNoMatch);              // entry begins with a tab
   EXPECT_EQ(ScanPrefixList(list, PString(std::string(255, '9'))), ListScan::kMatch);  // the cut entry
   EXPECT_EQ(ScanPrefixList(tree.Path("UNWANTED.CFG"), "1-900"), ListScan::kCannotOpen);
   EXPECT_EQ(ScanPrefixList(tree.Write("EMPTY.CFG", ""), "1-900"), ListScan::kNoMatch);
@@ -119,8 +121,15 @@ TEST(NumberLists, ATornLastLineCountsOnlyBeforeItsComment) {
 
 TEST(NumberLists, AByteOrderMarkStartsNoEntry) {
   TempTree tree;
-  EXPECT_EQ(ScanPrefixList(tree.Write("UNWANTED.CFG", "\xEF\xBB\xBF" "1-900\r\n"), "1-900-555-0199"), ListScan::kMatch);
-  EXPECT_EQ(Translated("\xEF\xBB\xBF" "-555- -556-\r\n", "1-416-555-0199"), "1-416-556-0199");
+  EXPECT_EQ(ScanPrefixList(tree.Write("UNWANTED.CFG",
+                                      "\xEF\xBB\xBF"
+                                      "1-900\r\n"),
+                           "1-900-555-0199"),
+            ListScan::kMatch);
+  EXPECT_EQ(Translated("\xEF\xBB\xBF"
+                       "-555- -556-\r\n",
+                       "1-416-555-0199"),
+            "1-416-556-0199");
 }
 
 // A full disk: the line goes in whole or not at all, and the list reads as before.

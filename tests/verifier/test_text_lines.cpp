@@ -33,7 +33,9 @@ TEST(TextLines, LineEnds) {
 }
 
 TEST(TextLines, CtrlZEndsTheFile) {
-  EXPECT_EQ(LinesOf("a\r\nb\x1A" "c\r\nd\r\n"), (Lines{"a", "b"}));
+  EXPECT_EQ(LinesOf("a\r\nb\x1A"
+                    "c\r\nd\r\n"),
+            (Lines{"a", "b"}));
   EXPECT_EQ(LinesOf("a\r\n\x1A"), (Lines{"a"}));
   EXPECT_EQ(LinesOf("a\r\x1A"), (Lines{"a"}));
 }
@@ -67,8 +69,15 @@ TEST(TextLines, AByteOrderMarkAtTheStartIsSkipped) {
   EXPECT_EQ(LinesOf("\xEF\xBB\xBFLOCAL_AREA 613\r\n"), (Lines{"LOCAL_AREA 613"}));
   EXPECT_EQ(LinesOf("\xEF\xBB\xBF"), Lines{});
   EXPECT_EQ(LinesOf("\xEF\xBB"), (Lines{"\xEF\xBB"}));  // not the whole mark
-  EXPECT_EQ(LinesOf("a\n\xEF\xBB\xBF" "b\n"), (Lines{"a", "\xEF\xBB\xBF" "b"}));
-  EXPECT_EQ(LinesOf("\xEF\xBB\xBF\xEF\xBB\xBF" "c"), (Lines{"\xEF\xBB\xBF" "c"}));
+  EXPECT_EQ(LinesOf("a\n\xEF\xBB\xBF"
+                    "b\n"),
+            (Lines{"a",
+                   "\xEF\xBB\xBF"
+                   "b"}));
+  EXPECT_EQ(LinesOf("\xEF\xBB\xBF\xEF\xBB\xBF"
+                    "c"),
+            (Lines{"\xEF\xBB\xBF"
+                   "c"}));
 }
 
 // Only a last line that the file ends in the middle of is torn: a line end
@@ -86,7 +95,9 @@ TEST(TextLines, ALastLineWithoutALineEndIsTorn) {
       {"1-", {true}},
       {"1-\x1A", {false}},
       {"1-900\r\n\x1A", {false}},
-      {"\xEF\xBB\xBF" "1-", {true}},
+      {"\xEF\xBB\xBF"
+       "1-",
+       {true}},
       {std::string(300, '9'), {true}},
   };
   for (const Case& c : cases) {

@@ -24,8 +24,8 @@ std::string UserFile(std::initializer_list<Caller> callers) {
 TEST(UserFile, FindsTheFirstRecordHoldingTheNumberExactly) {
   TempTree tree;
   std::string path = tree.Write("USER.BBS", UserFile({{.name = "Sysop", .verifiedPhone = ""},
-                                                     {.name = "First Holder", .verifiedPhone = "1-416-555-0199"},
-                                                     {.name = "Second Holder", .verifiedPhone = "1-416-555-0199"}}));
+                                                      {.name = "First Holder", .verifiedPhone = "1-416-555-0199"},
+                                                      {.name = "Second Holder", .verifiedPhone = "1-416-555-0199"}}));
   DuplicateResult found = FindDuplicatePhone(path, "1-416-555-0199");
   EXPECT_EQ(found.scan, DuplicateScan::kFound);
   EXPECT_EQ(found.userName, "First Holder");
@@ -50,8 +50,9 @@ TEST(UserFile, EmptyMissingAndPartialTail) {
 TEST(UserFile, ScansPastManyBlocks) {
   TempTree tree;
   std::string bytes;
-  for (int i = 0; i < 1000; ++i) bytes += RecordText(CallerRecord({.name = "User" + std::to_string(i),
-                                                                    .verifiedPhone = "1-613-555-" + std::to_string(1000 + i)}));
+  for (int i = 0; i < 1000; ++i)
+    bytes += RecordText(
+        CallerRecord({.name = "User" + std::to_string(i), .verifiedPhone = "1-613-555-" + std::to_string(1000 + i)}));
   std::string path = tree.Write("USER.BBS", bytes + "partial");
   EXPECT_EQ(FindDuplicatePhone(path, "1-613-555-1999").userName, "User999");
   EXPECT_EQ(FindDuplicatePhone(path, "1-613-555-1064").userName, "User64");

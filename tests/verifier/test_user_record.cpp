@@ -62,8 +62,8 @@ TEST(UserRecord, WritesChangeOnlyTheirBytes) {
 
   // Every byte outside the written ones is the original's.
   for (std::size_t i = 0; i < UserRecord::kSize; ++i) {
-    bool written = (i >= 404 && i < 406) || (i >= 180 && i < 191) || (i >= 110 && i < 112) ||
-                   (i >= 142 && i <= 142 + 14);
+    bool written =
+        (i >= 404 && i < 406) || (i >= 180 && i < 191) || (i >= 110 && i < 112) || (i >= 142 && i <= 142 + 14);
     if (!written) {
       EXPECT_EQ(record.bytes()[i], original.bytes()[i]) << "offset " << i;
     }

@@ -57,11 +57,20 @@ TEST(UserRecordFields, TextsThatDoNotFitAreRefused) {
     const char* field;
     std::string text;
   };
-  const Case cases[] = {{"name", std::string(36, 'x')}, {"name", "a\\x00b"}, {"name", "back\\slash"},
-                        {"phone", "1-613-555-1234-5"}, {"minutes", "65536"}, {"minutes", "-1"},
-                        {"priv", ""},                  {"xp-flag", "256"},   {"emulation", "vt100"},
-                        {"xp-date", "tomorrow"},       {"xp-date", "13/45/26"}, {"xp-date", "2/30/26"},
-                        {"xp-date", "1/33/26"},        {"xp-date", "12/31/1979"}};
+  const Case cases[] = {{"name", std::string(36, 'x')},
+                        {"name", "a\\x00b"},
+                        {"name", "back\\slash"},
+                        {"phone", "1-613-555-1234-5"},
+                        {"minutes", "65536"},
+                        {"minutes", "-1"},
+                        {"priv", ""},
+                        {"xp-flag", "256"},
+                        {"emulation", "vt100"},
+                        {"xp-date", "tomorrow"},
+                        {"xp-date", "13/45/26"},
+                        {"xp-date", "2/30/26"},
+                        {"xp-date", "1/33/26"},
+                        {"xp-date", "12/31/1979"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.field) + " " + c.text);
     UserRecord record;

@@ -46,7 +46,7 @@ struct CallCase {
   std::vector<Keys> caller;        // the caller's answers, in order
   std::vector<ModemResult> modem;  // the results of the dial commands, in turn
   int exitCode;
-  std::vector<std::string> events;         // the log between Open and Close
+  std::vector<std::string> events;          // the log between Open and Close
   std::function<void(UserRecord&)> record;  // the drop file: the board's record, so changed
   std::string config = "";
   Caller board = {};
@@ -69,8 +69,7 @@ const std::vector<Keys> kUpToTheHangUp = {
     {kNumberPrompt, "\r"}, {kEscPrompt, "\r"}, {kEscPrompt, "\r"}, {kCodePrompt, "{code}\r"}, {kEscPrompt, "\r"}};
 const std::vector<Keys> kRightAfterTheCallBack = {{kCodePrompt, "{code}\r"}};
 
-const std::vector<std::string> kScreened = {"User supplied number: 613-555-1234",
-                                            "Number translated: 1-613-555-1234"};
+const std::vector<std::string> kScreened = {"User supplied number: 613-555-1234", "Number translated: 1-613-555-1234"};
 const std::vector<std::string> kAccepted = kScreened + std::vector<std::string>{"Accepted number."};
 const std::vector<std::string> kConfirmed =
     kAccepted + std::vector<std::string>{"Password generated.", "User supplied password."};
@@ -135,8 +134,15 @@ TEST_P(VerificationCalls, EndsWithItsCodeLogAndRecord) {
 INSTANTIATE_TEST_SUITE_P(
     Calls, VerificationCalls,
     ::testing::Values(
-        CallCase{"passed", kUpToTheHangUp + kRightAfterTheCallBack, {{"CONNECT 14400/ARQ", true}}, kExitCompleted,
-                 kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1} + kPassed, RaisedAccess, "", {}, {},
+        CallCase{"passed",
+                 kUpToTheHangUp + kRightAfterTheCallBack,
+                 {{"CONNECT 14400/ARQ", true}},
+                 kExitCompleted,
+                 kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1} + kPassed,
+                 RaisedAccess,
+                 "",
+                 {},
+                 {},
                  [](CallFixture& f) {
                    EXPECT_NE(f.Shown().find("Dialing 1-613-555-1234 ... CONNECT 14400/ARQ\n"), std::string::npos);
                    const std::string sent = f.driver.SentText(0);
@@ -145,9 +151,15 @@ INSTANTIATE_TEST_SUITE_P(
                              std::string::npos);
                    EXPECT_NE(sent.find("[PASS]\r\n"), std::string::npos);
                  }},
-        CallCase{"passed by an ANSI caller", kUpToTheHangUp + kRightAfterTheCallBack, {{"CONNECT", true}},
-                 kExitCompleted, kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1} + kPassed, RaisedAccess,
-                 "", {.emulation = 1}, {},
+        CallCase{"passed by an ANSI caller",
+                 kUpToTheHangUp + kRightAfterTheCallBack,
+                 {{"CONNECT", true}},
+                 kExitCompleted,
+                 kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1} + kPassed,
+                 RaisedAccess,
+                 "",
+                 {.emulation = 1},
+                 {},
                  [](CallFixture& f) {
                    const std::string sent = f.driver.SentText(0);
                    EXPECT_NE(sent.find("\x1B[2J\x1B[1;37mTORVIK"), std::string::npos);
@@ -155,32 +167,49 @@ INSTANTIATE_TEST_SUITE_P(
                              std::string::npos);
                    EXPECT_EQ(sent.find('\x01'), std::string::npos);  // no colour code goes out as it is
                  }},
-        CallCase{"passed by an AVATAR caller", kUpToTheHangUp + kRightAfterTheCallBack, {{"CONNECT", true}},
-                 kExitCompleted, kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1} + kPassed, RaisedAccess,
-                 "", {.emulation = 2}, {},
+        CallCase{"passed by an AVATAR caller",
+                 kUpToTheHangUp + kRightAfterTheCallBack,
+                 {{"CONNECT", true}},
+                 kExitCompleted,
+                 kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1} + kPassed,
+                 RaisedAccess,
+                 "",
+                 {.emulation = 2},
+                 {},
                  [](CallFixture& f) {
                    const std::string sent = f.driver.SentText(0);
                    EXPECT_NE(sent.find("\x0C\x16\x01\x0FTORVIK"), std::string::npos);
-                   EXPECT_NE(sent.find("Write this number down: \x16\x01\x0F\x16\x02> \x16\x01\x0F" "0980"),
+                   EXPECT_NE(sent.find("Write this number down: \x16\x01\x0F\x16\x02> \x16\x01\x0F"
+                                       "0980"),
                              std::string::npos);
                  }},
         CallCase{"failed after the call-back",
-                 kUpToTheHangUp + std::vector<Keys>{{kCodePrompt, "9999\r"}, {kCodePrompt, "980\r"}, {kCodePrompt, "9999\r"}},
-                 {{"CONNECT", true}}, kExitCompleted,
+                 kUpToTheHangUp +
+                     std::vector<Keys>{{kCodePrompt, "9999\r"}, {kCodePrompt, "980\r"}, {kCodePrompt, "9999\r"}},
+                 {{"CONNECT", true}},
+                 kExitCompleted,
                  kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1} + Repeated("User supplied password.", 3) +
                      std::vector<std::string>{"Verification failed."},
-                 CalledBack, "", {}, {},
+                 CalledBack,
+                 "",
+                 {},
+                 {},
                  [](CallFixture& f) { EXPECT_NE(f.driver.SentText(0).find("[FAIL]\r\n"), std::string::npos); }},
         CallCase{"three busy answers",
-                 kUpToTheHangUp, {{"BUSY"}, {"BUSY"}, {"BUSY"}}, kExitRefused,
+                 kUpToTheHangUp,
+                 {{"BUSY"}, {"BUSY"}, {"BUSY"}},
+                 kExitRefused,
                  kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1, kAttempt2, "Attempt 3: Dialing ..."} +
                      kNoConnection,
-                 CalledBack, "LOCAL_ATTEMPTS 3\r\n"},
+                 CalledBack,
+                 "LOCAL_ATTEMPTS 3\r\n"},
         CallCase{"no dial tone, then a connection",
-                 kUpToTheHangUp + kRightAfterTheCallBack, {{"NO DIALTONE"}, {"CONNECT 2400", true}}, kExitCompleted,
-                 kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1, kAttempt1} + kPassed, RaisedAccess},
-        CallCase{"eleven answers without a dial tone",
                  kUpToTheHangUp + kRightAfterTheCallBack,
+                 {{"NO DIALTONE"}, {"CONNECT 2400", true}},
+                 kExitCompleted,
+                 kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1, kAttempt1} + kPassed,
+                 RaisedAccess},
+        CallCase{"eleven answers without a dial tone", kUpToTheHangUp + kRightAfterTheCallBack,
                  std::vector<ModemResult>(11, {"NO DIALTONE"}) + std::vector<ModemResult>{{"connect 2400", true}},
                  kExitCompleted,
                  kConfirmed + std::vector<std::string>{"Hang up."} + Repeated(kAttempt1, 10) +
@@ -188,8 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
                  RaisedAccess, "LOCAL_ATTEMPTS 2\r\n"},
         // The run of NO DIAL answers starts again after each attempt spent:
         // each of the two attempts gets its ten, and then the dialing ends.
-        CallCase{"a line that only ever answers no dial tone",
-                 kUpToTheHangUp, std::vector<ModemResult>(20, {"NO DIALTONE"}), kExitRefused,
+        CallCase{"a line that only ever answers no dial tone", kUpToTheHangUp,
+                 std::vector<ModemResult>(20, {"NO DIALTONE"}), kExitRefused,
                  kConfirmed + std::vector<std::string>{"Hang up."} + Repeated(kAttempt1, 10) +
                      std::vector<std::string>{"No dial tone after 10 tries."} + Repeated(kAttempt2, 10) +
                      std::vector<std::string>{"No dial tone after 10 tries."} + kNoConnection,
@@ -203,17 +232,23 @@ INSTANTIATE_TEST_SUITE_P(
                   }()},
                   {"CONNECT 2400", true}},
                  kExitCompleted,
-                 kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1, "No modem result after 64 lines.",
-                                                       kAttempt2} +
+                 kConfirmed +
+                     std::vector<std::string>{"Hang up.", kAttempt1, "No modem result after 64 lines.", kAttempt2} +
                      kPassed,
-                 RaisedAccess, "LOCAL_ATTEMPTS 2\r\n"},
-        CallCase{"a toll call that never connects", kUpToTheHangUp, {{"NO CARRIER"}}, kExitRefused,
+                 RaisedAccess,
+                 "LOCAL_ATTEMPTS 2\r\n"},
+        CallCase{"a toll call that never connects",
+                 kUpToTheHangUp,
+                 {{"NO CARRIER"}},
+                 kExitRefused,
                  kScreened +
-                     std::vector<std::string>{"Number listed as a toll call.", "Accepted number.", "Password generated.",
-                                              "User supplied password.", "Hang up.", kAttempt1,
+                     std::vector<std::string>{"Number listed as a toll call.", "Accepted number.",
+                                              "Password generated.", "User supplied password.", "Hang up.", kAttempt1,
                                               "Adding user to unwanted file."} +
                      kNoConnection,
-                 CalledBack, "LOCAL_ATTEMPTS 3\r\n", {},
+                 CalledBack,
+                 "LOCAL_ATTEMPTS 3\r\n",
+                 {},
                  [](CallFixture& f) { f.tree.Write("max/torvik/TOLL.CFG", "1-613-555\r\n"); },
                  [](CallFixture& f) {
                    EXPECT_EQ(f.tree.Read("max/torvik/UNWANTED.CFG").rfind("1-613-555-1234   ; ", 0), 0u);
@@ -222,26 +257,35 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(f.Screen().find("[FAIL]"), std::string::npos);  // ended before the screen
                  }},
         CallCase{"a toll call that finds no dial tone",
-                 kUpToTheHangUp, std::vector<ModemResult>(10, {"NO DIALTONE"}), kExitRefused,
+                 kUpToTheHangUp,
+                 std::vector<ModemResult>(10, {"NO DIALTONE"}),
+                 kExitRefused,
                  kScreened +
-                     std::vector<std::string>{"Number listed as a toll call.", "Accepted number.", "Password generated.",
-                                              "User supplied password.", "Hang up."} +
+                     std::vector<std::string>{"Number listed as a toll call.", "Accepted number.",
+                                              "Password generated.", "User supplied password.", "Hang up."} +
                      Repeated(kAttempt1, 10) +
                      std::vector<std::string>{"No dial tone after 10 tries.",
                                               "No dial tone: number not added to unwanted file."} +
                      kNoConnection,
-                 CalledBack, "ADD_NONCONNECT\r\n", {},
+                 CalledBack,
+                 "ADD_NONCONNECT\r\n",
+                 {},
                  [](CallFixture& f) { f.tree.Write("max/torvik/TOLL.CFG", "1-613-555\r\n"); },
                  [](CallFixture& f) { EXPECT_FALSE(f.tree.Exists("max/torvik/UNWANTED.CFG")); }},
         // A translation's BS reaches the number: the sysop's screen draws
         // it in the number to be dialed and in the dialing line, the caller
         // and the modem get it as it is.
-        CallCase{"a number that a translation put a control byte in", kUpToTheHangUp, {}, kExitRefused,
+        CallCase{"a number that a translation put a control byte in",
+                 kUpToTheHangUp,
+                 {},
+                 kExitRefused,
                  std::vector<std::string>{"User supplied number: 613-555-1234", "Number translated: 1-613-5?5-1234",
                                           "Accepted number.", "Password generated.", "User supplied password.",
                                           "Hang up.", kAttempt1} +
                      kNoConnection,
-                 CalledBack, "LOCAL_ATTEMPTS 1\r\nDIAL_DELAY 5\r\n", {},
+                 CalledBack,
+                 "LOCAL_ATTEMPTS 1\r\nDIAL_DELAY 5\r\n",
+                 {},
                  [](CallFixture& f) { f.tree.Write("max/torvik/TRNSLATE.CFG", "-555- -5\b5-\r\n"); },
                  [](CallFixture& f) {
                    EXPECT_NE(f.Shown().find("Number to be dialed: 1-613-5\b5-1234\n"), std::string::npos) << f.Shown();
@@ -249,76 +293,146 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_NE(f.driver.SentText(0).find("Number to be dialed: 1-613-5\b5-1234\r\n"), std::string::npos);
                    EXPECT_NE(f.driver.SentText(0).find("ATDT1-613-5\b5-1234\r"), std::string::npos);
                  }},
-        CallCase{"a connection that does not hold", kUpToTheHangUp, {{"CONNECT 2400"}}, kExitRefused,
+        CallCase{"a connection that does not hold",
+                 kUpToTheHangUp,
+                 {{"CONNECT 2400"}},
+                 kExitRefused,
                  kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1, "Adding user to unwanted file."} +
                      kNoConnection,
-                 CalledBack, "ADD_NONCONNECT\r\n", {}, {},
+                 CalledBack,
+                 "ADD_NONCONNECT\r\n",
+                 {},
+                 {},
                  [](CallFixture& f) {
                    EXPECT_EQ(f.tree.Read("max/torvik/UNWANTED.CFG").rfind("1-613-555-1234   ; ", 0), 0u);
                  }},
-        CallCase{"an unwanted number", {{kNumberPrompt, "\r"}, {kReturnPrompt, "\r"}}, {}, kExitRefused,
-                 kScreened + std::vector<std::string>{"Number found in unwanted list."}, RefusedNumber, "", {},
+        CallCase{"an unwanted number",
+                 {{kNumberPrompt, "\r"}, {kReturnPrompt, "\r"}},
+                 {},
+                 kExitRefused,
+                 kScreened + std::vector<std::string>{"Number found in unwanted list."},
+                 RefusedNumber,
+                 "",
+                 {},
                  [](CallFixture& f) { f.tree.Write("max/torvik/UNWANTED.CFG", "1-613-555 ; exchange\r\n"); },
                  [](CallFixture& f) { EXPECT_NE(f.driver.SentText(0).find("[DENY]\r\n"), std::string::npos); }},
-        CallCase{"a number in use", {{kNumberPrompt, "\r"}, {kReturnPrompt, "\r"}}, {}, kExitRefused,
-                 kScreened + std::vector<std::string>{"Duplicate phone number (Other User)."}, RefusedNumber,
-                 "CHECK_DUPES\r\n", {},
+        CallCase{"a number in use",
+                 {{kNumberPrompt, "\r"}, {kReturnPrompt, "\r"}},
+                 {},
+                 kExitRefused,
+                 kScreened + std::vector<std::string>{"Duplicate phone number (Other User)."},
+                 RefusedNumber,
+                 "CHECK_DUPES\r\n",
+                 {},
                  [](CallFixture& f) {
                    f.tree.Write("max/user.bbs",
                                 RecordText(CallerRecord({.name = "Other User", .verifiedPhone = kDialedNumber})));
                  },
                  [](CallFixture& f) { EXPECT_NE(f.driver.SentText(0).find("[DUPE]\r\n"), std::string::npos); }},
-        CallCase{"Esc at the number to be dialed", {{kNumberPrompt, "\r"}, {kEscPrompt, "\x1B"}}, {}, kExitRefused,
-                 kAccepted + std::vector<std::string>{"User aborted verification."}, Unchanged},
-        CallCase{"Esc at the verification number", {{kNumberPrompt, "\r"}, {kEscPrompt, "\r"}, {kEscPrompt, "\x1B"}},
-                 {}, kExitRefused,
-                 kAccepted + std::vector<std::string>{"Password generated.", "User aborted verification."}, Unchanged},
+        CallCase{"Esc at the number to be dialed",
+                 {{kNumberPrompt, "\r"}, {kEscPrompt, "\x1B"}},
+                 {},
+                 kExitRefused,
+                 kAccepted + std::vector<std::string>{"User aborted verification."},
+                 Unchanged},
+        CallCase{"Esc at the verification number",
+                 {{kNumberPrompt, "\r"}, {kEscPrompt, "\r"}, {kEscPrompt, "\x1B"}},
+                 {},
+                 kExitRefused,
+                 kAccepted + std::vector<std::string>{"Password generated.", "User aborted verification."},
+                 Unchanged},
         CallCase{"Esc at the hang-up",
-                 {{kNumberPrompt, "\r"}, {kEscPrompt, "\r"}, {kEscPrompt, "\r"}, {kCodePrompt, "{code}\r"},
+                 {{kNumberPrompt, "\r"},
+                  {kEscPrompt, "\r"},
+                  {kEscPrompt, "\r"},
+                  {kCodePrompt, "{code}\r"},
                   {kEscPrompt, "\x1B"}},
-                 {}, kExitRefused, kConfirmed + std::vector<std::string>{"User aborted verification."}, Unchanged, "",
-                 {}, {},
+                 {},
+                 kExitRefused,
+                 kConfirmed + std::vector<std::string>{"User aborted verification."},
+                 Unchanged,
+                 "",
+                 {},
+                 {},
                  [](CallFixture& f) {
                    // Nothing reached the modem.
                    EXPECT_EQ(f.driver.SentText(0).find("ATH"), std::string::npos);
                    EXPECT_EQ(f.driver.EventsText(0).find("DTR"), std::string::npos);
                  }},
         CallCase{"a wrong code before the hang-up",
-                 {{kNumberPrompt, "\r"}, {kEscPrompt, "\r"}, {kEscPrompt, "\r"}, {kCodePrompt, "9999\r"},
+                 {{kNumberPrompt, "\r"},
+                  {kEscPrompt, "\r"},
+                  {kEscPrompt, "\r"},
+                  {kCodePrompt, "9999\r"},
                   {kReturnPrompt, "\r"}},
-                 {}, kExitRefused, kConfirmed, Unchanged, "PW_ATTEMPTS 1\r\n", {}, {},
+                 {},
+                 kExitRefused,
+                 kConfirmed,
+                 Unchanged,
+                 "PW_ATTEMPTS 1\r\n",
+                 {},
+                 {},
                  [](CallFixture& f) {
-                   EXPECT_NE(f.driver.SentText(0).find("9999 incorrect.\r\n\r\nPress ENTER to return to system ... \r\n"),
-                             std::string::npos);
+                   EXPECT_NE(
+                       f.driver.SentText(0).find("9999 incorrect.\r\n\r\nPress ENTER to return to system ... \r\n"),
+                       std::string::npos);
                  }},
-        CallCase{"the carrier lost at a prompt", {}, {}, kExitRefused,
-                 {"Carrier lost."}, Unchanged, "", {},
+        CallCase{"the carrier lost at a prompt",
+                 {},
+                 {},
+                 kExitRefused,
+                 {"Carrier lost."},
+                 Unchanged,
+                 "",
+                 {},
                  [](CallFixture& f) { f.driver.DropCarrierAt(0, f.clock.Now() + 30); },
                  [](CallFixture& f) {
                    EXPECT_NE(f.Screen().find("Enter your telephone number: "), std::string::npos);
                    EXPECT_NE(f.Screen().find("\nCarrier lost ...\n"), std::string::npos);
                  }},
-        CallCase{"the time limit at a prompt", {{kNumberPrompt, "\r"}}, {}, kExitRefused,
-                 kAccepted + std::vector<std::string>{"Time limit."}, Unchanged, "", {.minutes = 1}, {},
+        CallCase{"the time limit at a prompt",
+                 {{kNumberPrompt, "\r"}},
+                 {},
+                 kExitRefused,
+                 kAccepted + std::vector<std::string>{"Time limit."},
+                 Unchanged,
+                 "",
+                 {.minutes = 1},
+                 {},
                  [](CallFixture& f) { EXPECT_NE(f.Screen().find("\nTime limit ...\n"), std::string::npos); }},
         CallCase{"a line without carrier detect waits for the connection",
-                 kUpToTheHangUp + kRightAfterTheCallBack, {{""}, {"CONNECT 9600", true}}, kExitCompleted,
-                 kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1, kAttempt2} + kPassed, RaisedAccess,
-                 "DIAL_DELAY 5\r\n", {}, [](CallFixture& f) { f.driver.SetCarrierWire(0, false); },
+                 kUpToTheHangUp + kRightAfterTheCallBack,
+                 {{""}, {"CONNECT 9600", true}},
+                 kExitCompleted,
+                 kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1, kAttempt2} + kPassed,
+                 RaisedAccess,
+                 "DIAL_DELAY 5\r\n",
+                 {},
+                 [](CallFixture& f) { f.driver.SetCarrierWire(0, false); },
                  [](CallFixture& f) {
                    EXPECT_NE(f.Shown().find("Dialing 1-613-555-1234 ... TIME OUT\n"), std::string::npos);
                  }},
-        CallCase{"a line without carrier detect that never connects", kUpToTheHangUp, {{""}}, kExitRefused,
-                 kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1} + kNoConnection, CalledBack,
-                 "DIAL_DELAY 5\r\nLOCAL_ATTEMPTS 1\r\n", {}, [](CallFixture& f) { f.driver.SetCarrierWire(0, false); }},
+        CallCase{"a line without carrier detect that never connects",
+                 kUpToTheHangUp,
+                 {{""}},
+                 kExitRefused,
+                 kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1} + kNoConnection,
+                 CalledBack,
+                 "DIAL_DELAY 5\r\nLOCAL_ATTEMPTS 1\r\n",
+                 {},
+                 [](CallFixture& f) { f.driver.SetCarrierWire(0, false); }},
         // A modem that ignores DTR (&D0) and takes +++ only with a second of
         // silence around it: each pause of the hang-up string is a full
         // second, so the escape is taken and ATH0 drops the caller before the
         // dial, which connects with the modem's own CONNECT.
-        CallCase{"a modem that ignores DTR, hung up by the escape", kUpToTheHangUp + kRightAfterTheCallBack,
-                 {{"CONNECT 14400/ARQ", true}}, kExitCompleted,
+        CallCase{"a modem that ignores DTR, hung up by the escape",
+                 kUpToTheHangUp + kRightAfterTheCallBack,
+                 {{"CONNECT 14400/ARQ", true}},
+                 kExitCompleted,
                  kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1, "Response: CONNECT 14400/ARQ"} + kPassed,
-                 RaisedAccess, "LOG_RESPONSE\r\n", {},
+                 RaisedAccess,
+                 "LOG_RESPONSE\r\n",
+                 {},
                  [](CallFixture& f) {
                    f.driver.SetHangsUpOnDtr(0, false);
                    f.driver.SetEscapeGuard(0, 1.0);
@@ -329,52 +443,64 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         // The same modem with a guard time that the pauses do not meet: the
         // caller's call stays up, and the run ends before anything is dialled.
-        CallCase{"a modem that ignores DTR and misses the escape", kUpToTheHangUp, {{"CONNECT 14400/ARQ", true}},
-                 kExitRefused, kConfirmed + std::vector<std::string>{"Hang up.", "Hang-up failed: carrier still present."},
-                 Unchanged, "", {},
-                 [](CallFixture& f) {
-                   f.driver.SetHangsUpOnDtr(0, false);
-                   f.driver.SetEscapeGuard(0, 1.5);
-                 },
-                 [](CallFixture& f) {
-                   EXPECT_EQ(f.driver.SentText(0).find("ATDT"), std::string::npos);
-                   EXPECT_NE(f.Screen().find("Hanging up ...\nHang-up failed: carrier still present.\n"),
-                             std::string::npos)
-                       << f.Screen();
-                   // Five seconds (91 ticks) after the hang-up string's last byte.
-                   const auto& events = f.driver.Events(0);
-                   const auto last = std::find_if(events.rbegin(), events.rend(), [](const auto& e) {
-                     return e.kind == ScriptedDriver::EventKind::kSend;
-                   });
-                   ASSERT_NE(last, events.rend());
-                   EXPECT_EQ(f.clock.Now() - last->tick, 91);
-                 }},
+        CallCase{
+            "a modem that ignores DTR and misses the escape",
+            kUpToTheHangUp,
+            {{"CONNECT 14400/ARQ", true}},
+            kExitRefused,
+            kConfirmed + std::vector<std::string>{"Hang up.", "Hang-up failed: carrier still present."},
+            Unchanged,
+            "",
+            {},
+            [](CallFixture& f) {
+              f.driver.SetHangsUpOnDtr(0, false);
+              f.driver.SetEscapeGuard(0, 1.5);
+            },
+            [](CallFixture& f) {
+              EXPECT_EQ(f.driver.SentText(0).find("ATDT"), std::string::npos);
+              EXPECT_NE(f.Screen().find("Hanging up ...\nHang-up failed: carrier still present.\n"), std::string::npos)
+                  << f.Screen();
+              // Five seconds (91 ticks) after the hang-up string's last byte.
+              const auto& events = f.driver.Events(0);
+              const auto last = std::find_if(events.rbegin(), events.rend(),
+                                             [](const auto& e) { return e.kind == ScriptedDriver::EventKind::kSend; });
+              ASSERT_NE(last, events.rend());
+              EXPECT_EQ(f.clock.Now() - last->tick, 91);
+            }},
         // On a line without carrier detect only the modem's NO CARRIER tells
         // that the caller has gone: at any prompt it ends the run as a lost
         // carrier, before its line ends can answer the prompt or count as an
         // entry, and with nothing dialled or listed.
-        CallCase{"a caller who hangs up at the hang-up prompt of a line without carrier detect",
-                 {{kNumberPrompt, "\r"}, {kEscPrompt, "\r"}, {kEscPrompt, "\r"}, {kCodePrompt, "{code}\r"}}, {},
+        CallCase{
+            "a caller who hangs up at the hang-up prompt of a line without carrier detect",
+            {{kNumberPrompt, "\r"}, {kEscPrompt, "\r"}, {kEscPrompt, "\r"}, {kCodePrompt, "{code}\r"}},
+            {},
+            kExitRefused,
+            kScreened + std::vector<std::string>{"Number listed as a toll call.", "Accepted number.",
+                                                 "Password generated.", "User supplied password.", "Carrier lost."},
+            Unchanged,
+            "ADD_NONCONNECT\r\n",
+            {},
+            [](CallFixture& f) {
+              f.tree.Write("max/torvik/TOLL.CFG", "1-613-555\r\n");
+              f.driver.SetCarrierWire(0, false);
+              f.driver.HangUpAfter(0, "hang up, or ESC to abort ... ", "\r\nNO CARRIER\r\n", 3);
+            },
+            [](CallFixture& f) {
+              EXPECT_EQ(f.driver.SentText(0).find("ATDT"), std::string::npos);
+              EXPECT_FALSE(f.tree.Exists("max/torvik/UNWANTED.CFG"));
+              EXPECT_NE(f.Screen().find("Press ENTER to hang up, or ESC to abort ...\nCarrier lost ...\n"),
+                        std::string::npos)
+                  << f.Screen();
+            }},
+        CallCase{"a caller who hangs up after the call-back on a line without carrier detect",
+                 kUpToTheHangUp,
+                 {{"CONNECT 9600", true}},
                  kExitRefused,
-                 kScreened + std::vector<std::string>{"Number listed as a toll call.", "Accepted number.",
-                                                      "Password generated.", "User supplied password.",
-                                                      "Carrier lost."},
-                 Unchanged, "ADD_NONCONNECT\r\n", {},
-                 [](CallFixture& f) {
-                   f.tree.Write("max/torvik/TOLL.CFG", "1-613-555\r\n");
-                   f.driver.SetCarrierWire(0, false);
-                   f.driver.HangUpAfter(0, "hang up, or ESC to abort ... ", "\r\nNO CARRIER\r\n", 3);
-                 },
-                 [](CallFixture& f) {
-                   EXPECT_EQ(f.driver.SentText(0).find("ATDT"), std::string::npos);
-                   EXPECT_FALSE(f.tree.Exists("max/torvik/UNWANTED.CFG"));
-                   EXPECT_NE(f.Screen().find("Press ENTER to hang up, or ESC to abort ...\nCarrier lost ...\n"),
-                             std::string::npos)
-                       << f.Screen();
-                 }},
-        CallCase{"a caller who hangs up after the call-back on a line without carrier detect", kUpToTheHangUp,
-                 {{"CONNECT 9600", true}}, kExitRefused,
-                 kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1, "Carrier lost."}, CalledBack, "", {},
+                 kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1, "Carrier lost."},
+                 CalledBack,
+                 "",
+                 {},
                  [](CallFixture& f) {
                    f.driver.SetCarrierWire(0, false);
                    f.driver.HangUpAfter(0, "tries to make a valid entry ...\r\n\r\n", "\r\nNO CARRIER\r\n", 3);
@@ -386,17 +512,30 @@ INSTANTIATE_TEST_SUITE_P(
         // Keys typed right behind Enter at the hang-up prompt wait in the
         // watch, not in the driver: the purge after the connection takes them too.
         CallCase{"keys typed ahead on a line without carrier detect are thrown away at the call-back",
-                 {{kNumberPrompt, "\r"}, {kEscPrompt, "\r"}, {kEscPrompt, "\r"}, {kCodePrompt, "{code}\r"},
-                  {kEscPrompt, "\r5"}, {kCodePrompt, "{code}\r"}},
-                 {{"CONNECT 9600", true}}, kExitCompleted,
-                 kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1} + kPassed, RaisedAccess, "", {},
+                 {{kNumberPrompt, "\r"},
+                  {kEscPrompt, "\r"},
+                  {kEscPrompt, "\r"},
+                  {kCodePrompt, "{code}\r"},
+                  {kEscPrompt, "\r5"},
+                  {kCodePrompt, "{code}\r"}},
+                 {{"CONNECT 9600", true}},
+                 kExitCompleted,
+                 kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1} + kPassed,
+                 RaisedAccess,
+                 "",
+                 {},
                  [](CallFixture& f) { f.driver.SetCarrierWire(0, false); }},
         // The caller hangs up while a screen goes out; the modem, in command
         // state with echo on, sends back all that follows: after its NO
         // CARRIER nothing it sends is a key.
         CallCase{"a caller who hangs up during a screen, the modem echoing what follows",
-                 {{kNumberPrompt, "\r"}, {kEscPrompt, "\r"}}, {}, kExitRefused,
-                 kAccepted + std::vector<std::string>{"Password generated.", "Carrier lost."}, Unchanged, "", {},
+                 {{kNumberPrompt, "\r"}, {kEscPrompt, "\r"}},
+                 {},
+                 kExitRefused,
+                 kAccepted + std::vector<std::string>{"Password generated.", "Carrier lost."},
+                 Unchanged,
+                 "",
+                 {},
                  [](CallFixture& f) {
                    f.driver.SetCarrierWire(0, false);
                    f.driver.HangUpAfter(0, "[PASSCODE]\r\n", "\r\nNO CARRIER\r\n", 0);
@@ -408,23 +547,40 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         // A line that goes (the server killed, the adapter unplugged) ends
         // the run at once in every stage, and the caller is never listed.
-        CallCase{"the line lost at a prompt", {{kNumberPrompt, "\r"}, {kEscPrompt, "\r"}, {kEscPrompt, "\r"}}, {},
-                 kExitRefused, kAccepted + std::vector<std::string>{"Password generated.", "Line lost."}, Unchanged, "",
-                 {}, [](CallFixture& f) { f.driver.GoneAfter(0, kCodePrompt, 5); },
+        CallCase{"the line lost at a prompt",
+                 {{kNumberPrompt, "\r"}, {kEscPrompt, "\r"}, {kEscPrompt, "\r"}},
+                 {},
+                 kExitRefused,
+                 kAccepted + std::vector<std::string>{"Password generated.", "Line lost."},
+                 Unchanged,
+                 "",
+                 {},
+                 [](CallFixture& f) { f.driver.GoneAfter(0, kCodePrompt, 5); },
                  [](CallFixture& f) {
                    EXPECT_NE(f.Screen().find("\nLine lost ...\n"), std::string::npos) << f.Screen();
                    EXPECT_EQ(f.clock.Now(), f.driver.GoneSince(0));  // at the poll that found it
                  }},
-        CallCase{"the line lost in the hang-up string", kUpToTheHangUp, {}, kExitRefused,
-                 kConfirmed + std::vector<std::string>{"Hang up.", "Line lost."}, Unchanged, "", {},
+        CallCase{"the line lost in the hang-up string",
+                 kUpToTheHangUp,
+                 {},
+                 kExitRefused,
+                 kConfirmed + std::vector<std::string>{"Hang up.", "Line lost."},
+                 Unchanged,
+                 "",
+                 {},
                  [](CallFixture& f) { f.driver.GoneAfter(0, "+++", 3); },
                  [](CallFixture& f) {
                    EXPECT_EQ(f.driver.SentText(0).find("ATH0"), std::string::npos);  // the pause ended with the line
                    EXPECT_EQ(f.clock.Now(), f.driver.GoneSince(0));
                  }},
-        CallCase{"the line lost while dialing", kUpToTheHangUp, {}, kExitRefused,
-                 kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1, "Line lost."}, Unchanged,
-                 "ADD_NONCONNECT\r\nLOCAL_ATTEMPTS 3\r\n", {},
+        CallCase{"the line lost while dialing",
+                 kUpToTheHangUp,
+                 {},
+                 kExitRefused,
+                 kConfirmed + std::vector<std::string>{"Hang up.", kAttempt1, "Line lost."},
+                 Unchanged,
+                 "ADD_NONCONNECT\r\nLOCAL_ATTEMPTS 3\r\n",
+                 {},
                  [](CallFixture& f) { f.driver.GoneAfter(0, kDialCommand, 30); },
                  [](CallFixture& f) {
                    EXPECT_FALSE(f.tree.Exists("max/torvik/UNWANTED.CFG"));
@@ -435,12 +591,14 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"a caller who keeps typing and a modem that chatters",
                  kUpToTheHangUp + std::vector<Keys>{{"Hanging up ... ", "5555\r"}} + kRightAfterTheCallBack,
                  // The caller's Enter right behind the CONNECT would be a first, empty try.
-                 {{"RING\r\n\r\nOK\r\nATDT1-6\r\nCONNECT 14400/ARQ\r\n\r", true}}, kExitCompleted,
+                 {{"RING\r\n\r\nOK\r\nATDT1-6\r\nCONNECT 14400/ARQ\r\n\r", true}},
+                 kExitCompleted,
                  kConfirmed +
                      std::vector<std::string>{"Hang up.", kAttempt1, "Response: RING", "Response: OK",
                                               "Response: ATDT1-6", "Response: CONNECT 14400/ARQ"} +
                      kPassed,
-                 RaisedAccess, "LOG_RESPONSE\r\n"}),
+                 RaisedAccess,
+                 "LOG_RESPONSE\r\n"}),
     [](const auto& info) {
       std::string name = info.param.name;
       for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';

@@ -11,8 +11,8 @@
 namespace torvik {
 namespace {
 
-using testing::CallFixture;
 using testing::Caller;
+using testing::CallFixture;
 using testing::kCode;
 
 class VerificationDialogue : public CallFixture {};
@@ -155,9 +155,13 @@ TEST_F(VerificationDialogue, CodeLineInTheCallersEmulation) {
     std::string bytes;
   } cases[] = {
       {0, "[PASSCODE]\r\nWrite this number down: > 0980 <" + tail},
-      {1, "[PASSCODE]\r\n\x1B[1;33mWrite this number down: \x1B[5;37m> \x1B[0;1;37m0980\x1B[5;37m <\x1B[0;1;37m" + tail},
-      {2, "[PASSCODE]\r\n\x16\x01\x0EWrite this number down: \x16\x01\x0F\x16\x02> \x16\x01\x0F" "0980\x16\x02 <"
-          "\x16\x01\x0F" + tail},
+      {1,
+       "[PASSCODE]\r\n\x1B[1;33mWrite this number down: \x1B[5;37m> \x1B[0;1;37m0980\x1B[5;37m <\x1B[0;1;37m" + tail},
+      {2,
+       "[PASSCODE]\r\n\x16\x01\x0EWrite this number down: \x16\x01\x0F\x16\x02> \x16\x01\x0F"
+       "0980\x16\x02 <"
+       "\x16\x01\x0F" +
+           tail},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.emulation));

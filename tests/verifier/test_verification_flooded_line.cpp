@@ -46,7 +46,10 @@ TEST_F(VerificationOnAFloodedLine, ASignalOrTheTimeLimitEndsTheRun) {
       {"DO 5, SIGTERM", {0xFF, 0xFD, 0x05}, 30, SIGTERM, "TRK  Ended by signal SIGTERM.\r\n"},
       {"DO 5, SIGHUP", {0xFF, 0xFD, 0x05}, 30, SIGHUP, "TRK  Carrier lost.\r\n"},
       {"NOP, SIGTERM", {0xFF, 0xF1}, 30, SIGTERM, "TRK  Ended by signal SIGTERM.\r\n"},
-      {"empty SIGNATURE, SIGTERM", {0xFF, 0xFA, 0x2C, 0x64, 0xFF, 0xF0}, 30, SIGTERM,
+      {"empty SIGNATURE, SIGTERM",
+       {0xFF, 0xFA, 0x2C, 0x64, 0xFF, 0xF0},
+       30,
+       SIGTERM,
        "TRK  Ended by signal SIGTERM.\r\n"},
       {"DO 5, the time limit", {0xFF, 0xFD, 0x05}, 1, 0, "TRK  Time limit.\r\n"},
   };

@@ -1,8 +1,8 @@
 // The idle hooks: the status line on row 25, the carrier and time watch, signals.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <regex>
 #include <string>
 
@@ -47,7 +47,7 @@ TEST_F(VerificationHooks, StatusLineOnRow25) {
   // A blank, the name's first 30 characters, blanks, the time in columns 71-78.
   EXPECT_EQ(screen.RowText(25), " A Caller Whose Name Runs Past " + std::string(39, ' ') + "00:30:00  ");
   for (int column = 1; column <= 79; ++column) EXPECT_EQ(screen.At(column, 25).attribute, 0x70) << column;
-  EXPECT_EQ(screen.At(80, 25), Cell{});  // column 80 is never written
+  EXPECT_EQ(screen.At(80, 25), Cell{});                    // column 80 is never written
   EXPECT_EQ(screen.Window(), (TextWindow{1, 1, 80, 24}));  // the dialogue scrolls above it
   EXPECT_EQ(screen.CursorColumn(), 7);
   EXPECT_EQ(screen.CursorRow(), 3);
@@ -149,10 +149,10 @@ TEST_F(VerificationHooks, CarrierDroppingAtAPromptEndsTheRun) {
   driver.DropCarrierAt(0, clock.Now() + 40);
   Verification verification(services, Args({"-P1", "-B9600"}));
   EXPECT_EQ(RunVerification(verification), kExitRefused);
-  EXPECT_NE(Screen().find("Press ENTER to return to system ...\nCarrier lost ...\n"), std::string::npos)
-      << Screen();
-  const std::regex log("^" + kLogStamp + "Open [^\r]*\r\n" + kLogStamp + "Denied verification: Already verified\\.\r\n" +
-                       kLogStamp + "Carrier lost\\.\r\n" + kLogStamp + "Close [^\r]*\r\n\r\n$");
+  EXPECT_NE(Screen().find("Press ENTER to return to system ...\nCarrier lost ...\n"), std::string::npos) << Screen();
+  const std::regex log("^" + kLogStamp + "Open [^\r]*\r\n" + kLogStamp +
+                       "Denied verification: Already verified\\.\r\n" + kLogStamp + "Carrier lost\\.\r\n" + kLogStamp +
+                       "Close [^\r]*\r\n\r\n$");
   EXPECT_TRUE(std::regex_match(LogText(), log)) << LogText();
 }
 
@@ -189,7 +189,8 @@ TEST_F(VerificationHooks, SignalsEndTheRunThroughDone) {
     verification.Done();
     g_signal = 0;
     std::string shown;
-    for (int row = 1; row <= 24; ++row) shown += fresh.RowText(row).substr(0, fresh.RowText(row).find_last_not_of(' ') + 1) + "\n";
+    for (int row = 1; row <= 24; ++row)
+      shown += fresh.RowText(row).substr(0, fresh.RowText(row).find_last_not_of(' ') + 1) + "\n";
     EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
     EXPECT_NE(LogText().find(c.logged), std::string::npos) << LogText();
     EXPECT_NE(LogText().find("TRK  Close "), std::string::npos);

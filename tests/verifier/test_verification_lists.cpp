@@ -6,10 +6,10 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
-#include <utility>
 #include <optional>
 #include <regex>
 #include <string>
+#include <utility>
 
 #include "board_fixture.h"
 #include "fakes/file_size_limit.h"
@@ -123,7 +123,12 @@ TEST_F(VerificationLists, OutOfFileDescriptorsIsSaidAsItIs) {
   const PString number("1-416-555-0199");
   const std::string trk = tree.Path("max/torvik/");
   const Case cases[] = {
-      {"translation", [&](Verification& v) { PString n = number; v.TranslateNumber(n); }, trk + "TRNSLATE.CFG"},
+      {"translation",
+       [&](Verification& v) {
+         PString n = number;
+         v.TranslateNumber(n);
+       },
+       trk + "TRNSLATE.CFG"},
       {"unwanted", [&](Verification& v) { v.IsUnwanted(number); }, trk + "UNWANTED.CFG"},
       {"toll", [&](Verification& v) { v.IsTollCall(number); }, trk + "TOLL.CFG"},
       {"append", [&](Verification& v) { v.AddToUnwanted(number); }, trk + "UNWANTED.CFG"},
@@ -212,7 +217,11 @@ TEST_F(VerificationLists, SpecialFilesUnderTheConfiguredNamesEndAsTheirOwnFailur
   };
   const PString number("1-416-555-0199");
   const Case cases[] = {
-      {"max/torvik/trnslate.cfg", [&](Verification& v) { PString n = number; v.TranslateNumber(n); },
+      {"max/torvik/trnslate.cfg",
+       [&](Verification& v) {
+         PString n = number;
+         v.TranslateNumber(n);
+       },
        "Unable to open translate file.\r\n", "Unable to open translate file.\n"},
       {"max/torvik/toll.cfg", [&](Verification& v) { v.IsTollCall(number); }, "", "Unable to open toll file.\n"},
       {"max/torvik/unwanted.cfg", [&](Verification& v) { v.AddToUnwanted(number); },

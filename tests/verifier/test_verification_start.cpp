@@ -59,8 +59,9 @@ TEST_F(VerificationStart, AlreadyVerifiedIsRefusedFirstAtTheConsoleAndOnTheLine)
 
   driver.Receive(0, "\r");
   EXPECT_EQ(RunWith({"-P1", "-B38400"}, false), kExitRefused);
-  EXPECT_NE(driver.SentText(0).find("You already have verified access.\r\n\r\nPress ENTER to return to system ... \r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      driver.SentText(0).find("You already have verified access.\r\n\r\nPress ENTER to return to system ... \r\n"),
+      std::string::npos)
       << driver.SentText(0);
 }
 
@@ -118,27 +119,38 @@ TEST_F(VerificationStart, FailuresInConstructionLeaveNoTrace) {
   const std::string dropPath = tree.Path("max/") + "LASTUSER.BBS";
   const StartCase cases[] = {
       {"missing config", [] {}, {cfg}, "Unable to open " + upperCfg},
-      {"bad token", [&] { tree.Write("other.cfg", "LOCAL_AREA 613\nFOO 1\n"); }, {cfg},
+      {"bad token",
+       [&] { tree.Write("other.cfg", "LOCAL_AREA 613\nFOO 1\n"); },
+       {cfg},
        "Invalid token in " + upperCfg + " - FOO"},
-      {"no area", [&] { tree.Write("other.cfg", "; nothing\n"); }, {cfg},
+      {"no area",
+       [&] { tree.Write("other.cfg", "; nothing\n"); },
+       {cfg},
        "Invalid or missing LOCAL_AREA token in " + upperCfg + "."},
-      {"short drop file", [&] { tree.Write("max/lastuser.bbs", std::string(459, 'x')); }, {},
+      {"short drop file",
+       [&] { tree.Write("max/lastuser.bbs", std::string(459, 'x')); },
+       {},
        "Unable to read a whole user record from " + dropPath},
-      {"empty drop file", [&] { tree.Write("max/lastuser.bbs", ""); }, {},
+      {"empty drop file",
+       [&] { tree.Write("max/lastuser.bbs", ""); },
+       {},
        "Unable to read a whole user record from " + dropPath},
       // A slip that names USER.BBS: the board's users are never written over.
       {"drop file of three records",
        [&] { tree.Write("max/lastuser.bbs", RecordText(CallerRecord({})) + std::string(2 * UserRecord::kSize, 'u')); },
-       {}, "Unable to use " + dropPath + " as the drop file: it holds more than one 460-byte user record"},
+       {},
+       "Unable to use " + dropPath + " as the drop file: it holds more than one 460-byte user record"},
       {"drop file is the user file under another name",
-       [&] { std::filesystem::create_hard_link(tree.Path("max/lastuser.bbs"), tree.Path("max/user.bbs")); }, {},
+       [&] { std::filesystem::create_hard_link(tree.Path("max/lastuser.bbs"), tree.Path("max/user.bbs")); },
+       {},
        "Unable to use " + dropPath + " as the drop file: it is the user file " + tree.Path("max/") + "USER.BBS"},
       {"drop file is a directory",
        [&] {
          std::filesystem::remove(tree.Path("max/lastuser.bbs"));
          tree.MakeDirectory("max/lastuser.bbs");
        },
-       {}, "Unable to open " + dropPath},
+       {},
+       "Unable to open " + dropPath},
       // A FIFO or a device under a configured name ends the start at once
       // with that file's own line, as a missing file does.
       {"config is a FIFO", [&] { tree.MakeFifo("other.cfg"); }, {cfg}, "Unable to open " + upperCfg},
@@ -148,30 +160,38 @@ TEST_F(VerificationStart, FailuresInConstructionLeaveNoTrace) {
          std::filesystem::remove(tree.Path("max/lastuser.bbs"));
          tree.MakeFifo("max/lastuser.bbs");
        },
-       {}, "Unable to open " + dropPath},
+       {},
+       "Unable to open " + dropPath},
       {"log is a FIFO",
        [&] {
          WriteConfig("LOGFILE " + tree.Path("special.log") + "\n");
          tree.MakeFifo("special.log");
        },
-       {}, "Unable to open or create " + tree.Path("special.log")},
+       {},
+       "Unable to open or create " + tree.Path("special.log")},
       {"log is a directory",
        [&] {
          WriteConfig("LOGFILE " + tree.Path("special.log") + "\n");
          tree.MakeDirectory("special.log");
        },
-       {}, "Unable to open or create " + tree.Path("special.log")},
+       {},
+       "Unable to open or create " + tree.Path("special.log")},
       {"log is a device",
        [&] {
          WriteConfig("LOGFILE " + tree.Path("special.log") + "\n");
          std::filesystem::create_symlink("/dev/null", tree.Path("special.log"));
        },
-       {}, "Unable to open or create " + tree.Path("special.log")},
+       {},
+       "Unable to open or create " + tree.Path("special.log")},
       // A name from the configuration is drawn: its BS cannot walk back over the message.
-      {"a control byte in a configured name", [&] { WriteConfig("MAX_DIR " + tree.Path("m\bax/") + "\n"); }, {},
+      {"a control byte in a configured name",
+       [&] { WriteConfig("MAX_DIR " + tree.Path("m\bax/") + "\n"); },
+       {},
        "Unable to open " + tree.Path("m\bax/") + "LASTUSER.BBS"},
       {"no driver", [&] { driver.SetAnswers(false); }, {"-P1", "-B9600"}, "Fossil driver not responding!"},
-      {"log cannot be created", [&] { WriteConfig("LOGFILE " + tree.Path("nodir/torvik.log") + "\n"); }, {},
+      {"log cannot be created",
+       [&] { WriteConfig("LOGFILE " + tree.Path("nodir/torvik.log") + "\n"); },
+       {},
        "Unable to open or create " + tree.Path("nodir/torvik.log")},
   };
   for (const StartCase& c : cases) {
@@ -190,9 +210,8 @@ TEST_F(VerificationStart, FailuresInConstructionLeaveNoTrace) {
     EXPECT_EQ((fresh.RowText(1) + fresh.RowText(2)).substr(0, c.message.size()), c.message);
     EXPECT_EQ(fresh.RowText(3), std::string(80, ' '));  // one line, nothing after it
     EXPECT_FALSE(tree.Exists("torvik.log"));
-    std::string after = std::filesystem::is_regular_file(tree.Path("max/lastuser.bbs"))
-                            ? tree.Read("max/lastuser.bbs")
-                            : std::string("<dir>");
+    std::string after = std::filesystem::is_regular_file(tree.Path("max/lastuser.bbs")) ? tree.Read("max/lastuser.bbs")
+                                                                                        : std::string("<dir>");
     EXPECT_EQ(after, arranged);
     EXPECT_FALSE(driver.IsOpen(0));
     // Put the board back for the next case.
@@ -221,8 +240,8 @@ TEST_F(VerificationStart, NodeDigitsNameTheFiles) {
 TEST_F(VerificationStart, DirectoriesInDosFormFindTheBoardFiles) {
   std::string dosRoot = tree.root();
   for (char& c : dosRoot) c = c == '/' ? '\\' : c;
-  tree.Write("torvik.cfg", "LOCAL_AREA 613\r\nMAX_DIR " + dosRoot + "\\MAX\\\r\nLOGFILE " + dosRoot +
-                               "\\TORVIK.LOG\r\n");
+  tree.Write("torvik.cfg",
+             "LOCAL_AREA 613\r\nMAX_DIR " + dosRoot + "\\MAX\\\r\nLOGFILE " + dosRoot + "\\TORVIK.LOG\r\n");
   WriteDropFile(Caller{.name = "Dos Form"});
   EXPECT_EQ(RunWith({}), kExitRefused);
   EXPECT_NE(tree.Read("TORVIK.LOG").find("Open TORVIK v1.0\xE1, Dos Form (Priv 10)"), std::string::npos);

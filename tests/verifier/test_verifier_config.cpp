@@ -111,8 +111,7 @@ TEST_F(ConfigFile, NumbersKeepTheLowBitsOfTheirLeadingDigits) {
       {"LD_ATTEMPTS 2", [](const VerifierConfig& c) -> std::uint32_t { return c.LD_ATTEMPTS; }, 2},
       {"LOCAL_ATTEMPTS 5", [](const VerifierConfig& c) -> std::uint32_t { return c.LOCAL_ATTEMPTS; }, 5},
       {"DIAL_DELAY 30", [](const VerifierConfig& c) -> std::uint32_t { return c.DIAL_DELAY; }, 30},
-      {"PASS_XPDATE 12/31/96", [](const VerifierConfig& c) -> std::uint32_t { return c.PASS_XPDATE; },
-       0x219F},
+      {"PASS_XPDATE 12/31/96", [](const VerifierConfig& c) -> std::uint32_t { return c.PASS_XPDATE; }, 0x219F},
   };
   for (const NumberCase& c : cases) {
     config_ = VerifierConfig{};

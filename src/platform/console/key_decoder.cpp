@@ -32,36 +32,66 @@ void Extended(std::uint8_t scan, std::string& keys) {
 // The scan code of a key sent as a final letter (CSI or SS3), or 0.
 std::uint8_t ScanOfLetter(std::uint8_t final) {
   switch (final) {
-    case 'A': return kScanUp;
-    case 'B': return kScanDown;
-    case 'C': return kScanRight;
-    case 'D': return kScanLeft;
-    case 'H': return kScanHome;
-    case 'F': return kScanEnd;
-    case 'P': return kScanF1;
-    case 'Q': return kScanF1 + 1;
-    case 'R': return kScanF1 + 2;
-    case 'S': return kScanF1 + 3;
-    default: return 0;
+    case 'A':
+      return kScanUp;
+    case 'B':
+      return kScanDown;
+    case 'C':
+      return kScanRight;
+    case 'D':
+      return kScanLeft;
+    case 'H':
+      return kScanHome;
+    case 'F':
+      return kScanEnd;
+    case 'P':
+      return kScanF1;
+    case 'Q':
+      return kScanF1 + 1;
+    case 'R':
+      return kScanF1 + 2;
+    case 'S':
+      return kScanF1 + 3;
+    default:
+      return 0;
   }
 }
 
 // The scan code of a VT220-style key, CSI <number> ~, or 0.
 std::uint8_t ScanOfNumber(int number) {
   switch (number) {
-    case 1: case 7: return kScanHome;  // 7 and 8 are rxvt's
-    case 2: return kScanInsert;
-    case 3: return kScanDelete;
-    case 4: case 8: return kScanEnd;
-    case 5: return kScanPageUp;
-    case 6: return kScanPageDown;
-    case 11: case 12: case 13: case 14: case 15:
+    case 1:
+    case 7:
+      return kScanHome;  // 7 and 8 are rxvt's
+    case 2:
+      return kScanInsert;
+    case 3:
+      return kScanDelete;
+    case 4:
+    case 8:
+      return kScanEnd;
+    case 5:
+      return kScanPageUp;
+    case 6:
+      return kScanPageDown;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
       return static_cast<std::uint8_t>(kScanF1 + (number - 11));
-    case 17: case 18: case 19: case 20: case 21:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
       return static_cast<std::uint8_t>(kScanF1 + 5 + (number - 17));
-    case 23: return kScanF11;
-    case 24: return kScanF12;
-    default: return 0;
+    case 23:
+      return kScanF11;
+    case 24:
+      return kScanF12;
+    default:
+      return 0;
   }
 }
 

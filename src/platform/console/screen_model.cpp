@@ -64,8 +64,8 @@ void ScreenModel::ClearWindow() {
 }
 
 void ScreenModel::SetWindow(const TextWindow& window) {
-  bool fits = window.left >= 1 && window.left <= window.right && window.right <= kScreenColumns &&
-              window.top >= 1 && window.top <= window.bottom && window.bottom <= kScreenRows;
+  bool fits = window.left >= 1 && window.left <= window.right && window.right <= kScreenColumns && window.top >= 1 &&
+              window.top <= window.bottom && window.bottom <= kScreenRows;
   if (!fits) return;
   window_ = window;
   column_ = window_.left;

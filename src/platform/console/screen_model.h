@@ -56,7 +56,7 @@ class ScreenModel : public Console {
   class Observer {
    public:
     virtual ~Observer() = default;
-    virtual void Glyph(int column, int row, const Cell& cell) = 0;   // one cell written
+    virtual void Glyph(int column, int row, const Cell& cell) = 0;                // one cell written
     virtual void Scrolled(const TextWindow& window, std::uint8_t attribute) = 0;  // window scrolled up one row
     virtual void Cleared(const TextWindow& window, std::uint8_t attribute) = 0;
     virtual void Bell() = 0;

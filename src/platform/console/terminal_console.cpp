@@ -42,9 +42,12 @@ bool NamesUtf8(std::string_view name) {
 
 bool Utf8Chosen(TerminalCharset charset) {
   switch (charset) {
-    case TerminalCharset::Utf8: return true;
-    case TerminalCharset::EightBit: return false;
-    case TerminalCharset::FromLocale: break;
+    case TerminalCharset::Utf8:
+      return true;
+    case TerminalCharset::EightBit:
+      return false;
+    case TerminalCharset::FromLocale:
+      break;
   }
   return LocaleIsUtf8();
 }

@@ -22,7 +22,9 @@ inline constexpr std::string_view kCursorHome = "\x1b[H";
 inline constexpr std::string_view kClearTerminal = "\x1b[2J";
 inline constexpr std::string_view kShowCursor = "\x1b[?25h";
 // IND: one row down in the same column, scrolling the region at its bottom.
-inline constexpr std::string_view kIndex = "\x1b" "D";
+inline constexpr std::string_view kIndex =
+    "\x1b"
+    "D";
 
 // The ANSI colour number (0-7) of a PC colour (bit 0 blue, 1 green, 2 red).
 int AnsiColourOf(int pcColour);

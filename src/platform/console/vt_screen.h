@@ -37,9 +37,9 @@
 namespace torvik {
 
 enum class VtStyle {
-  Utf8Terminal,   // glyphs in UTF-8
-  ByteTerminal,   // glyphs as bytes, control-range bytes as ASCII look-alikes
-  Plain,          // no terminal: Put's bytes, control bytes not acted on as "?"
+  Utf8Terminal,  // glyphs in UTF-8
+  ByteTerminal,  // glyphs as bytes, control-range bytes as ASCII look-alikes
+  Plain,         // no terminal: Put's bytes, control bytes not acted on as "?"
 };
 
 class VtScreen final : public Console, private ScreenModel::Observer {

@@ -71,13 +71,12 @@ void FossilClose(std::uint16_t port) {
 }
 
 void FossilSetLine(std::uint16_t port, std::uint8_t params) {
-  FossilLastStatus = installedDriver != nullptr ? installedDriver->SetLine(port, LineParamsOf(params))
-                                                : kIdleLineStatus;
+  FossilLastStatus =
+      installedDriver != nullptr ? installedDriver->SetLine(port, LineParamsOf(params)) : kIdleLineStatus;
 }
 
 void FossilSetRate(std::uint16_t port, std::uint32_t bitsPerSecond) {
-  FossilLastStatus = installedDriver != nullptr ? installedDriver->SetRate(port, bitsPerSecond)
-                                                : kIdleLineStatus;
+  FossilLastStatus = installedDriver != nullptr ? installedDriver->SetRate(port, bitsPerSecond) : kIdleLineStatus;
 }
 
 void FossilSend(std::uint16_t port, std::uint8_t ch) {

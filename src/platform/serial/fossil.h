@@ -92,14 +92,12 @@ class FossilDriver {
   // Function 04h: opens the port's line; false when it cannot be opened.
   // On success info is the driver's information word.
   virtual bool Activate(std::uint16_t port, std::uint16_t& info) = 0;
-  virtual void Deactivate(std::uint16_t port) = 0;          // 05h
+  virtual void Deactivate(std::uint16_t port) = 0;                                     // 05h
   virtual std::uint16_t SetRate(std::uint16_t port, std::uint32_t bitsPerSecond) = 0;  // 00h, 8N1; gives status
   // 00h in its FOSSIL form: the parameter byte as it passes to the driver
   // (rate code and format). Drivers that only know rates take its rate.
-  virtual std::uint16_t SetLine(std::uint16_t port, std::uint8_t params) {
-    return SetRate(port, RateOfCode(params));
-  }
-  virtual std::uint16_t Status(std::uint16_t port) = 0;     // 03h
+  virtual std::uint16_t SetLine(std::uint16_t port, std::uint8_t params) { return SetRate(port, RateOfCode(params)); }
+  virtual std::uint16_t Status(std::uint16_t port) = 0;  // 03h
   // 01h: the byte joins the transmit buffer. Called only when Status shows room.
   virtual void Transmit(std::uint16_t port, std::uint8_t byte) = 0;
   // 02h: the next received byte, sleeping until one comes. A line that is gone

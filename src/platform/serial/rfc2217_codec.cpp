@@ -31,8 +31,7 @@ void ClientCodec::EncodeSetLine(std::uint32_t bitsPerSecond, std::vector<std::ui
   // The rate goes in network byte order, four bytes.
   const std::uint8_t rate[] = {static_cast<std::uint8_t>(bitsPerSecond >> 24),
                                static_cast<std::uint8_t>(bitsPerSecond >> 16),
-                               static_cast<std::uint8_t>(bitsPerSecond >> 8),
-                               static_cast<std::uint8_t>(bitsPerSecond)};
+                               static_cast<std::uint8_t>(bitsPerSecond >> 8), static_cast<std::uint8_t>(bitsPerSecond)};
   const std::uint8_t datasize[] = {kDatasize8};
   const std::uint8_t parity[] = {kParityNone};
   const std::uint8_t stopsize[] = {kStopsize1};

@@ -53,7 +53,7 @@ inline constexpr std::uint8_t kControlDtrOn = 8;
 inline constexpr std::uint8_t kControlDtrOff = 9;
 inline constexpr std::uint8_t kPurgeServerReceive = 1;  // what the device sent, not yet passed on
 inline constexpr std::uint8_t kPurgeServerTransmit = 2;
-inline constexpr std::uint8_t kModemCarrier = 0x80;     // Receive Line Signal Detect
+inline constexpr std::uint8_t kModemCarrier = 0x80;  // Receive Line Signal Detect
 inline constexpr std::uint8_t kModemDeltaCarrier = 0x08;
 // Notified modem-state changes: carrier only, the one line the driver reports.
 inline constexpr std::uint8_t kModemStateMask = kModemCarrier | kModemDeltaCarrier;
@@ -94,8 +94,7 @@ class ClientCodec {
   bool ComPortRefused() const { return telnet_.LocalRefused(telnet::kComPortOption); }
 
  private:
-  void EncodeCommand(std::uint8_t command, std::span<const std::uint8_t> value,
-                     std::vector<std::uint8_t>& out) const;
+  void EncodeCommand(std::uint8_t command, std::span<const std::uint8_t> value, std::vector<std::uint8_t>& out) const;
   // The COM-PORT-OPTION subnegotiations that the telnet layer has just given.
   void TakeSubnegotiations(Decoded& out);
 

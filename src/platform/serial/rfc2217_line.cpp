@@ -108,8 +108,7 @@ std::optional<NetworkAddress> ParseRfc2217Address(std::string_view name) {
   return NetworkAddress{std::string(host), std::string(port)};
 }
 
-std::unique_ptr<Rfc2217Line> Rfc2217Line::Connect(const NetworkAddress& address, int timeoutMs,
-                                                  std::string& error) {
+std::unique_ptr<Rfc2217Line> Rfc2217Line::Connect(const NetworkAddress& address, int timeoutMs, std::string& error) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;

@@ -47,8 +47,7 @@ std::optional<NetworkAddress> ParseRfc2217Address(std::string_view name);
 class Rfc2217Line final : public BufferedLine {
  public:
   // nullptr when no connection is made within timeoutMs; error says why.
-  static std::unique_ptr<Rfc2217Line> Connect(const NetworkAddress& address, int timeoutMs,
-                                              std::string& error);
+  static std::unique_ptr<Rfc2217Line> Connect(const NetworkAddress& address, int timeoutMs, std::string& error);
   ~Rfc2217Line() override;
 
   bool SetRate(std::uint32_t bitsPerSecond) override;

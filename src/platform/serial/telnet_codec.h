@@ -36,10 +36,10 @@ inline constexpr std::uint8_t kSb = 250;
 inline constexpr std::uint8_t kSe = 240;
 
 // Options.
-inline constexpr std::uint8_t kBinary = 0;            // RFC 856
-inline constexpr std::uint8_t kEcho = 1;              // RFC 857
-inline constexpr std::uint8_t kSuppressGoAhead = 3;   // RFC 858
-inline constexpr std::uint8_t kComPortOption = 44;    // RFC 2217
+inline constexpr std::uint8_t kBinary = 0;           // RFC 856
+inline constexpr std::uint8_t kEcho = 1;             // RFC 857
+inline constexpr std::uint8_t kSuppressGoAhead = 3;  // RFC 858
+inline constexpr std::uint8_t kComPortOption = 44;   // RFC 2217
 
 // NVT bytes that the non-binary rule of CR concerns.
 inline constexpr std::uint8_t kNul = 0;
@@ -56,9 +56,9 @@ struct Subnegotiation {
 
 // What one Decode gives; Decode appends, so the caller clears between calls.
 struct Decoded {
-  std::vector<std::uint8_t> data;                // the peer's data bytes
-  std::vector<std::uint8_t> replies;             // negotiation answers to send
-  std::vector<Subnegotiation> subnegotiations;   // in the order received
+  std::vector<std::uint8_t> data;               // the peer's data bytes
+  std::vector<std::uint8_t> replies;            // negotiation answers to send
+  std::vector<Subnegotiation> subnegotiations;  // in the order received
 };
 
 class Codec {

@@ -18,11 +18,10 @@ struct RateSpeed {
 };
 
 constexpr RateSpeed kRateSpeeds[] = {
-    {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
-    {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
-    {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
-    {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
-    {576000, B576000}, {921600, B921600},
+    {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},       {200, B200},
+    {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},     {2400, B2400},     {4800, B4800},
+    {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200}, {230400, B230400},
+    {460800, B460800}, {500000, B500000}, {576000, B576000}, {921600, B921600},
 };
 
 constexpr int kModemLinesRestored = TIOCM_DTR | TIOCM_RTS;
@@ -87,7 +86,10 @@ std::unique_ptr<TermiosLine> TermiosLine::Open(const std::string& path, std::str
 }
 
 TermiosLine::TermiosLine(FileDescriptor fd, const termios& original, bool hasModemLines, int originalModemLines)
-    : BufferedLine(std::move(fd)), original_(original), hasModemLines_(hasModemLines), originalModemLines_(originalModemLines) {}
+    : BufferedLine(std::move(fd)),
+      original_(original),
+      hasModemLines_(hasModemLines),
+      originalModemLines_(originalModemLines) {}
 
 TermiosLine::~TermiosLine() {
   FlushOutput();

@@ -53,7 +53,7 @@ class TermiosLine final : public BufferedLine {
   ssize_t WriteSome(const std::uint8_t* data, std::size_t size) override;
   void Receive(std::span<const std::uint8_t> block) override { AppendReceived(block); }
   bool IsGoneError(int error) const override;
-  void RefreshCarrier() override;  // DCD, from the modem lines
+  void RefreshCarrier() override;             // DCD, from the modem lines
   std::size_t SystemQueued() const override;  // TIOCOUTQ
 
   termios original_;

@@ -9,9 +9,7 @@ bool TxBuffer::Append(std::span<const std::uint8_t> bytes) {
   return true;
 }
 
-void TxBuffer::DiscardUnkept() {
-  bytes_.resize(head_ + kept_);
-}
+void TxBuffer::DiscardUnkept() { bytes_.resize(head_ + kept_); }
 
 void TxBuffer::Clear() {
   bytes_.clear();

@@ -51,7 +51,9 @@ class Pty {
     tcgetattr(slave_, &t);
     return t;
   }
-  void Type(std::string_view bytes) const { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void Type(std::string_view bytes) const {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
   // What the terminal received, read until `count` bytes came or nothing more does.
   std::string Received(std::size_t count) const {
     std::string got;
@@ -150,8 +152,8 @@ TEST(TerminalConsole, OnAPtyTheModelIsMirroredWithGlyphsAndLeftAsFound) {
   modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // the bytes exactly as sent
   tcsetattr(pty.slave(), TCSANOW, &modes);
   {
-    TerminalConsole console(TerminalOptions{.readKeys = false, .inputFd = pty.slave(), .outputFd = pty.slave(),
-                                            .charset = TerminalCharset::Utf8});
+    TerminalConsole console(TerminalOptions{
+        .readKeys = false, .inputFd = pty.slave(), .outputFd = pty.slave(), .charset = TerminalCharset::Utf8});
     EXPECT_FALSE(console.PlainOutput());
     console.SetAttribute(0x1F);
     console.PutText("\xc9\xcd\x1b[2J");

@@ -33,12 +33,18 @@ TEST(VtScreenStream, TextAndLineEndsGoOutRelativeToTheTerminalCursor) {
 
 TEST(VtScreenStream, BytesOfAFileShowAsGlyphsNeverAsSequences) {
   VtScreen utf8(VtStyle::Utf8Terminal);
-  utf8.PutText("\x1b[2J\x9b" "31m\x0c\x00\x7f\xc9\xcd\xbb"s);
+  utf8.PutText(
+      "\x1b[2J\x9b"
+      "31m\x0c\x00\x7f\xc9\xcd\xbb"s);
   EXPECT_EQ(Take(utf8), kGrey + "←[2J¢31m♀ ⌂╔═╗");
 
   VtScreen bytes(VtStyle::ByteTerminal);
-  bytes.PutText("\x1b[2J\x9b" "31m\x0c\x00\x7f\xc9\xcd\xbb"s);
-  EXPECT_EQ(Take(bytes), kGrey + "<[2Jc31m*" " ^\xc9\xcd\xbb");
+  bytes.PutText(
+      "\x1b[2J\x9b"
+      "31m\x0c\x00\x7f\xc9\xcd\xbb"s);
+  EXPECT_EQ(Take(bytes), kGrey +
+                             "<[2Jc31m*"
+                             " ^\xc9\xcd\xbb");
 }
 
 TEST(VtScreenStream, GlyphsOfTheBytesPutActsOn) {
@@ -67,7 +73,9 @@ TEST(VtScreenStream, WrapAtColumnEightyIsAnExplicitLineEnd) {
 TEST(VtScreenStream, BareLineFeedKeepsTheColumnAndBackspaceMovesBack) {
   VtScreen screen(VtStyle::Utf8Terminal);
   screen.PutText("ab\ncd\b\b\bX\a");
-  EXPECT_EQ(Take(screen), kGrey + "ab\x1b" "Dcd\b\b\bX\a");
+  EXPECT_EQ(Take(screen), kGrey +
+                              "ab\x1b"
+                              "Dcd\b\b\bX\a");
   screen.PutText("\b\b\b\b\b\b\bY");  // back to column 1, then one more does nothing
   EXPECT_EQ(Take(screen), "\b\rY");
 }
@@ -149,9 +157,13 @@ TEST(VtScreenScreen, StatusLineAndDialogueWindowAsTheVerifierDrawsThem) {
   // Dialogue past row 24 scrolls rows 1-24 only, through a scroll region.
   screen.MoveCursor(1, 24);
   screen.PutText("last\r\n");
-  EXPECT_EQ(Take(screen), Cup(24, 1) + kGrey + "last" + "\x1b[1;24r" + Cup(24, 1) + "\x1b" "D\x1b[80X");
+  EXPECT_EQ(Take(screen), Cup(24, 1) + kGrey + "last" + "\x1b[1;24r" + Cup(24, 1) +
+                              "\x1b"
+                              "D\x1b[80X");
   screen.PutText("next\r\n");
-  EXPECT_EQ(Take(screen), "next" + Cup(24, 1) + "\x1b" "D\x1b[80X");
+  EXPECT_EQ(Take(screen), "next" + Cup(24, 1) +
+                              "\x1b"
+                              "D\x1b[80X");
   EXPECT_EQ(screen.Model().RowText(25), " Jo" + Spaces(77));
   EXPECT_EQ(screen.Model().RowText(22), "last" + Spaces(76));
 

@@ -54,26 +54,24 @@ TEST_P(ScreenModelCursor, EndsWhereThePcWould) {
 const TextWindow kFull{1, 1, 80, 25};
 const TextWindow kBox{11, 6, 20, 8};
 
-INSTANTIATE_TEST_SUITE_P(
-    Moves, ScreenModelCursor,
-    testing::Values(
-        CursorCase{"glyph_advances", kFull, 1, 1, "abc", 4, 1},
-        CursorCase{"cr_to_first_column", kFull, 40, 3, "\r", 1, 3},
-        CursorCase{"lf_keeps_column", kFull, 40, 3, "\n", 40, 4},
-        CursorCase{"cr_lf", kFull, 40, 3, "\r\n", 1, 4},
-        CursorCase{"bs_one_left", kFull, 40, 3, "\b", 39, 3},
-        CursorCase{"bs_stops_at_left_edge", kFull, 1, 3, "\b\b", 1, 3},
-        CursorCase{"bell_does_not_move", kFull, 7, 7, "\a", 7, 7},
-        CursorCase{"wrap_past_column_80", kFull, 80, 3, "x", 1, 4},
-        CursorCase{"wrap_at_bottom_stays_on_row_25", kFull, 80, 25, "x", 1, 25},
-        CursorCase{"lf_at_bottom_stays_on_row_25", kFull, 5, 25, "\n", 5, 25},
-        CursorCase{"box_cr_to_its_left", kBox, 15, 7, "\r", 11, 7},
-        CursorCase{"box_bs_stops_at_its_left", kBox, 11, 7, "\b", 11, 7},
-        CursorCase{"box_wraps_at_its_right", kBox, 20, 6, "x", 11, 7},
-        CursorCase{"box_lf_at_its_bottom", kBox, 13, 8, "\n", 13, 8},
-        CursorCase{"move_clamped_into_box", kBox, 1, 30, "", 11, 8},
-        CursorCase{"move_clamped_right_top", kBox, 99, 1, "", 20, 6}),
-    [](const testing::TestParamInfo<CursorCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Moves, ScreenModelCursor,
+                         testing::Values(CursorCase{"glyph_advances", kFull, 1, 1, "abc", 4, 1},
+                                         CursorCase{"cr_to_first_column", kFull, 40, 3, "\r", 1, 3},
+                                         CursorCase{"lf_keeps_column", kFull, 40, 3, "\n", 40, 4},
+                                         CursorCase{"cr_lf", kFull, 40, 3, "\r\n", 1, 4},
+                                         CursorCase{"bs_one_left", kFull, 40, 3, "\b", 39, 3},
+                                         CursorCase{"bs_stops_at_left_edge", kFull, 1, 3, "\b\b", 1, 3},
+                                         CursorCase{"bell_does_not_move", kFull, 7, 7, "\a", 7, 7},
+                                         CursorCase{"wrap_past_column_80", kFull, 80, 3, "x", 1, 4},
+                                         CursorCase{"wrap_at_bottom_stays_on_row_25", kFull, 80, 25, "x", 1, 25},
+                                         CursorCase{"lf_at_bottom_stays_on_row_25", kFull, 5, 25, "\n", 5, 25},
+                                         CursorCase{"box_cr_to_its_left", kBox, 15, 7, "\r", 11, 7},
+                                         CursorCase{"box_bs_stops_at_its_left", kBox, 11, 7, "\b", 11, 7},
+                                         CursorCase{"box_wraps_at_its_right", kBox, 20, 6, "x", 11, 7},
+                                         CursorCase{"box_lf_at_its_bottom", kBox, 13, 8, "\n", 13, 8},
+                                         CursorCase{"move_clamped_into_box", kBox, 1, 30, "", 11, 8},
+                                         CursorCase{"move_clamped_right_top", kBox, 99, 1, "", 20, 6}),
+                         [](const testing::TestParamInfo<CursorCase>& info) { return std::string(info.param.name); });
 
 TEST(ScreenModel, GlyphsLandInTheCurrentAttributeAndControlBytesOtherThanFourShow) {
   ScreenModel screen;
@@ -93,8 +91,12 @@ TEST(ScreenModel, GlyphsLandInTheCurrentAttributeAndControlBytesOtherThanFourSho
 TEST(ScreenModel, PutGlyphDrawsEvenTheBytesPutActsOn) {
   ScreenModel screen;
   screen.PutText("ab");
-  screen.PutGlyphs("\r\b\n\a" "c");
-  EXPECT_EQ(screen.RowText(1).substr(0, 7), "ab\r\b\n\a" "c");
+  screen.PutGlyphs(
+      "\r\b\n\a"
+      "c");
+  EXPECT_EQ(screen.RowText(1).substr(0, 7),
+            "ab\r\b\n\a"
+            "c");
   EXPECT_EQ(screen.CursorColumn(), 8);
   EXPECT_EQ(screen.CursorRow(), 1);
   EXPECT_EQ(screen.Bells(), 0);

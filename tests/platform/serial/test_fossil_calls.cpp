@@ -172,9 +172,9 @@ TEST_F(FossilCallsTest, DrainOfAStalledLineIsBoundedByItsBacklogAtTheLineRate) {
     bool signal;
     int awaits;
   } cases[] = {
-      {"nothing left: the grace alone", {0, 38400}, false, 92},           // 5 s = 91.03 ticks
-      {"1200 bytes at 2400 bit/s", {1200, 2400}, false, 183},            // 5 s + 5 s
-      {"rate not known: the slowest", {600, 0}, false, 456},             // 20 s + 5 s at 300 bit/s
+      {"nothing left: the grace alone", {0, 38400}, false, 92},  // 5 s = 91.03 ticks
+      {"1200 bytes at 2400 bit/s", {1200, 2400}, false, 183},    // 5 s + 5 s
+      {"rate not known: the slowest", {600, 0}, false, 456},     // 20 s + 5 s at 300 bit/s
       {"a signal caught: no wait at all", {1200, 2400}, true, 0},
   };
   for (const auto& c : cases) {

@@ -52,7 +52,8 @@ class PtyPair {
     Bytes got;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     while (got.size() < n) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       pollfd fd{master_, POLLIN, 0};
       if (left.count() < 0 || ::poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
       std::uint8_t block[4096];

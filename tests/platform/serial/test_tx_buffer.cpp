@@ -57,7 +57,8 @@ TEST(TxBuffer, DiscardAfterAPartialWriteLeavesItEmptyAndSendsOnlyNewBytes) {
   EXPECT_EQ(buffer.WriteOut([&](const std::uint8_t* data, std::size_t size) -> long {
     written.insert(written.end(), data, data + size);
     return static_cast<long>(size);
-  }), TxBuffer::WriteResult::kEmpty);
+  }),
+            TxBuffer::WriteResult::kEmpty);
   EXPECT_EQ(written, (Bytes{20, 21}));
 }
 
