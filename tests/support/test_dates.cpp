@@ -96,14 +96,18 @@ TEST(JulianDayTest, KnownDatesAndBack) {
   }
 }
 
-// The day after d in the calendar the formulas follow: Julian until
+// The days of a month in the calendar the formulas follow: Julian until
 // 4 October 1582, Gregorian from 15 October 1582.
-Date NextDay(Date d) {
-  auto leap = [](unsigned y) { return y <= 1582 ? y % 4 == 0 : (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; };
+unsigned DaysIn(unsigned month, unsigned year) {
   static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = year <= 1582 ? year % 4 == 0 : (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+// The day after d in that calendar.
+Date NextDay(Date d) {
   if (d == Date{10, 4, 1582}) return Date{10, 15, 1582};
-  unsigned last = kDays[d.month - 1] + (d.month == 2 && leap(d.year) ? 1 : 0);
-  if (d.day < last) return Date{d.month, static_cast<std::uint16_t>(d.day + 1), d.year};
+  if (d.day < DaysIn(d.month, d.year)) return Date{d.month, static_cast<std::uint16_t>(d.day + 1), d.year};
   if (d.month < 12) return Date{static_cast<std::uint16_t>(d.month + 1), 1, d.year};
   return Date{1, 1, static_cast<std::uint16_t>(d.year + 1)};
 }
@@ -124,10 +128,30 @@ TEST(JulianDayTest, EveryDayFromYear1To9999RoundTripsAndFollowsTheCalendar) {
   }
 }
 
-TEST(JulianDayTest, AnyJulianNumberGivesSomeDate) {
-  // Far outside the board's dates the result means nothing, but it is defined.
-  for (std::int32_t j : {INT32_MIN, -1, 1, 1721423, INT32_MAX}) (void)CalendarDate(j);
-  (void)JulianDay(3, 1, 0);  // year 0 is computed quietly
+TEST(JulianDayTest, AnyJulianNumberGivesADayOfTheCalendar) {
+  // From 1 March of year 0, where the formulas' leap days begin, to the last
+  // year that 16 bits hold, every number is a day of the calendar and comes
+  // back from it.
+  EXPECT_EQ(JulianDay(3, 1, 0), 1721118);
+  const std::int32_t first = JulianDay(3, 1, 0);
+  const std::int32_t last = JulianDay(12, 31, 65535);
+  for (std::int32_t j = first; j <= last; j += 997) {
+    const Date d = CalendarDate(j);
+    ASSERT_TRUE(d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= DaysIn(d.month, d.year))
+        << j << " gives " << d.month << '/' << d.day << '/' << d.year;
+    ASSERT_EQ(JulianDay(d.month, d.day, d.year), j) << d.month << '/' << d.day << '/' << d.year;
+  }
+  // From day 0 to the largest number the year wraps in its 16 bits outside
+  // them, but the month and the day are still a month and a day.
+  for (std::int64_t j = 0; j <= INT32_MAX; j += 9973) {
+    const Date d = CalendarDate(static_cast<std::int32_t>(j));
+    ASSERT_TRUE(d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31)
+        << j << " gives " << d.month << '/' << d.day << '/' << d.year;
+  }
+  EXPECT_EQ(CalendarDate(INT32_MAX), (Date{6, 3, 42194}));
+  // Negative numbers, and months and days out of range, mean nothing, but
+  // they are computed quietly (the sanitizer run holds them to that).
+  for (std::int32_t j : {INT32_MIN, -1}) (void)CalendarDate(j);
   (void)JulianDay(65535, 65535, 65535);
 }
 
