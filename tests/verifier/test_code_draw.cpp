@@ -60,8 +60,16 @@ TEST(CodeDraw, EveryValueFrom0To9998ComesEquallyOften) {
 }
 
 TEST(CodeDraw, ASeedAlwaysGivesTheSameCode) {
-  EXPECT_EQ(DrawCode(5), "0980");
-  EXPECT_EQ(DrawCode(5), DrawCode(5));
+  // The codes of these seeds, drawn twice, in turn: a draw keeps nothing
+  // from the one before.
+  const struct {
+    std::uint64_t seed;
+    const char* code;
+  } cases[] = {
+      {0, "3400"}, {5, "0980"}, {6, "8834"}, {42, "7093"}, {std::numeric_limits<std::uint64_t>::max(), "5435"}};
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) EXPECT_EQ(DrawCode(c.seed), c.code) << c.seed << ", round " << round;
+  }
 }
 
 // Counts the neighbours among seeds of one kind whose codes coincide.
