@@ -3,18 +3,18 @@
 // scripted caller at its far end. Each case is a ctest of its own, so the
 // calls, which take the real seconds of the verifier's waits, run side by
 // side. Each checks the exit code, the activity log line by line, and the
-// drop file field by field and byte by byte.
+// drop file byte by byte, the bytes the call changes written out at their
+// offsets.
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <map>
 #include <regex>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "modemsim_process.h"
 #include "test_torvik_process.h"
-#include "verifier/user_record.h"
-#include "verifier/user_record_fields.h"
 
 namespace torvik::e2e {
 namespace {
@@ -32,6 +32,20 @@ const std::vector<std::string> kUpToTheCode = {kOpen, "User supplied number: 613
                                                "Number translated: " + kNumber, "Accepted number.",
                                                "Password generated."};
 
+// Bytes of the record written out at their offsets, as the board's software
+// reads them.
+struct Patch {
+  std::size_t offset;
+  std::string bytes;
+};
+
+// Each change in the record's own layout: minutes left at 110 and priv at
+// 404 (words), the verified number at 142 (its text and a NUL), xp-priv at
+// 180 (a word), xp-date at 182 (the DOS date 12/31/30, 0x659F, in a long),
+// xp-mins at 186 (a long) and xp-flag at 190 (a byte). Little-endian.
+const Patch kNoMinutesLeft = {110, std::string("\x00\x00", 2)};
+const Patch kVerifiedNumber = {142, std::string("1-613-555-1234\0", 15)};
+
 struct CallCase {
   const char* name = "";
   std::vector<std::string> scenario = {};  // modemsim's options
@@ -39,16 +53,16 @@ struct CallCase {
   std::string toll = "";                   // TOLL.CFG
   std::string unwanted = "";               // UNWANTED.CFG
   int exitCode = 0;
-  std::vector<std::string> log = {};                // the log's lines, without their stamps
-  std::map<std::string, std::string> changed = {};  // the record's fields that change, as trkuser shows them
-  std::string unwantedAdded = "";                   // what the unwanted list gains
-  int signal = 0;                                   // sent at the first "continue" prompt
-  std::string lineSuffix = "";                      // after the port's name: ",local"
-  std::vector<std::string> modemsimSays = {};       // modemsim's event lines, in this order
-  std::vector<std::string> modemsimNever = {};      // event lines it never prints
-  std::string stopModemsimAt = "";                  // after this event line modemsim is stopped
-  bool byteOrderMark = false;                       // TORVIK.CFG saved by an editor that writes one
-  rlim_t fileSizeLimit = RLIM_INFINITY;             // ulimit -f: a disk that is full
+  std::vector<std::string> log = {};            // the log's lines, without their stamps
+  std::vector<Patch> changed = {};              // the record's bytes that change
+  std::string unwantedAdded = "";               // what the unwanted list gains
+  int signal = 0;                               // sent at the first "continue" prompt
+  std::string lineSuffix = "";                  // after the port's name: ",local"
+  std::vector<std::string> modemsimSays = {};   // modemsim's event lines, in this order
+  std::vector<std::string> modemsimNever = {};  // event lines it never prints
+  std::string stopModemsimAt = "";              // after this event line modemsim is stopped
+  bool byteOrderMark = false;                   // TORVIK.CFG saved by an editor that writes one
+  rlim_t fileSizeLimit = RLIM_INFINITY;         // ulimit -f: a disk that is full
 };
 
 std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -68,9 +82,13 @@ const std::vector<std::string> kPassedAfterTheCode = {"User supplied password.",
 // A pass's settings, with LOG_RESPONSE, and the record they make.
 const std::string kPassConfig =
     "LOG_RESPONSE\r\nPASS_XPDATE 12/31/30\r\nPASS_XPMINS 60\r\nPASS_XPFLAG 2\r\nPASS_XPPRIV 20\r\n";
-const std::map<std::string, std::string> kRaised = {
-    {"minutes", "0"},  {"priv", "30"},  {"verified-phone", kNumber}, {"xp-priv", "20"}, {"xp-date", "12/31/30"},
-    {"xp-mins", "60"}, {"xp-flag", "2"}};
+const std::vector<Patch> kRaised = {kNoMinutesLeft,
+                                    {404, std::string("\x1E\x00", 2)},
+                                    kVerifiedNumber,
+                                    {180, std::string("\x14\x00", 2)},
+                                    {182, std::string("\x9F\x65\x00\x00", 4)},
+                                    {186, std::string("\x3C\x00\x00\x00", 4)},
+                                    {190, std::string("\x02", 1)}};
 
 const CallCase kCases[] = {
     {.name = "Passed",
@@ -80,20 +98,14 @@ const CallCase kCases[] = {
      .log = Joined(kUpToTheCode,
                    {"User supplied password.", "Hang up.", "Attempt 1: Dialing ...", "Response: CONNECT 14400",
                     "User supplied password.", "Verification passed.", "Close TORVIK v1.0\xE1, Pat Caller (Priv 30)"}),
-     .changed = {{"minutes", "0"},
-                 {"priv", "30"},
-                 {"verified-phone", kNumber},
-                 {"xp-priv", "20"},
-                 {"xp-date", "12/31/30"},
-                 {"xp-mins", "60"},
-                 {"xp-flag", "2"}}},
+     .changed = kRaised},
     {.name = "FailedAfterTheCallBack",
      .scenario = {"--dial", "connect after 3", "--verify", "wrong"},
      .exitCode = 0,
      .log = Joined(kUpToTheCode,
                    {"User supplied password.", "Hang up.", "Attempt 1: Dialing ...", "User supplied password.",
                     "User supplied password.", "User supplied password.", "Verification failed.", kClose}),
-     .changed = {{"minutes", "0"}}},
+     .changed = {kNoMinutesLeft}},
     {.name = "BusyAtEveryAttempt",
      .scenario = {"--dial", "busy after 3"},
      .config = "LOG_RESPONSE\r\n",
@@ -101,7 +113,7 @@ const CallCase kCases[] = {
      .log = Joined(kUpToTheCode, {"User supplied password.", "Hang up.", "Attempt 1: Dialing ...", "Response: BUSY",
                                   "Attempt 2: Dialing ...", "Response: BUSY", "Attempt 3: Dialing ...",
                                   "Response: BUSY", "Verification failed.", "Carrier lost.", kClose}),
-     .changed = {{"minutes", "0"}}},
+     .changed = {kNoMinutesLeft}},
     {.name = "ATollCallThatNeverConnects",
      .scenario = {"--dial", "silent"},
      .config = "DIAL_DELAY 2\r\n",
@@ -111,14 +123,14 @@ const CallCase kCases[] = {
              "Number listed as a toll call.", "Accepted number.", "Password generated.", "User supplied password.",
              "Hang up.", "Attempt 1: Dialing ...", "Adding user to unwanted file.", "Verification failed.",
              "Carrier lost.", kClose},
-     .changed = {{"minutes", "0"}},
+     .changed = {kNoMinutesLeft},
      .unwantedAdded = kNumber + "   ; "},
     {.name = "AnUnwantedNumber",
      .unwanted = "; numbers never called back\r\n1-613-555-12\r\n",
      .exitCode = 1,
      .log = {kOpen, "User supplied number: 613-555-1234", "Number translated: " + kNumber,
              "Number found in unwanted list.", kClose},
-     .changed = {{"verified-phone", kNumber}}},
+     .changed = {kVerifiedNumber}},
     // The list's last line is the fragment a full disk left of an append:
     // it is read as torn and refuses no one.
     {.name = "ATornUnwantedLineRefusesNoOne",
@@ -135,7 +147,7 @@ const CallCase kCases[] = {
      .exitCode = 1,
      .log = {kOpen, "User supplied number: 613-555-1234", "Number translated: " + kNumber,
              "Number found in unwanted list.", kClose},
-     .changed = {{"verified-phone", kNumber}},
+     .changed = {kVerifiedNumber},
      .byteOrderMark = true},
     // A full disk when the never-answered number is added: no part of the
     // line stays in the list, and the log says the write failed.
@@ -149,7 +161,7 @@ const CallCase kCases[] = {
              "Number listed as a toll call.", "Accepted number.", "Password generated.", "User supplied password.",
              "Hang up.", "Attempt 1: Dialing ...", "Adding user to unwanted file.", "Unable to write to unwanted file.",
              "Carrier lost.", kClose},
-     .changed = {{"minutes", "0"}},
+     .changed = {kNoMinutesLeft},
      .fileSizeLimit = 8000},
     {.name = "EscAtTheNumberShown",
      .scenario = {"--at", "dialed esc"},
@@ -211,7 +223,7 @@ const CallCase kCases[] = {
      .exitCode = 1,
      .log = Joined(kUpToTheCode,
                    {"User supplied password.", "Hang up.", "Attempt 1: Dialing ...", "Carrier lost.", kClose}),
-     .changed = {{"minutes", "0"}},
+     .changed = {kNoMinutesLeft},
      .lineSuffix = ",local"},
     // The server killed while the call-back is being dialled: the run ends at
     // once, and the caller is not listed.
@@ -284,22 +296,15 @@ TEST_P(TorvikCall, EndsWithItsExitCodeLogAndRecord) {
 
   EXPECT_EQ(LogTexts(board.Read("TORVIK.LOG")), c.log) << modemsim.Output();
 
-  // The drop file: the fields that change changed, every other byte carried.
-  UserRecord expected;
-  std::memcpy(expected.bytes().data(), before.data(), UserRecord::kSize);
-  const Date today{1, 1, 2026};
-  for (const auto& [name, value] : c.changed) {
-    std::string error;
-    ASSERT_TRUE(SetFieldText(expected, *FindRecordField(name), value, today, error)) << error;
-  }
+  // The drop file: the bytes that change changed, every other byte carried.
+  std::string expected = before;
+  for (const Patch& patch : c.changed) expected.replace(patch.offset, patch.bytes.size(), patch.bytes);
   const std::string after = board.Read("max/lastuser.bbs");
-  ASSERT_EQ(after.size(), UserRecord::kSize);
-  UserRecord handedBack;
-  std::memcpy(handedBack.bytes().data(), after.data(), UserRecord::kSize);
-  for (const RecordField& field : torvik::RecordFields()) {
-    EXPECT_EQ(FieldText(handedBack, field), FieldText(expected, field)) << field.name;
+  ASSERT_EQ(after.size(), expected.size());
+  for (const Patch& patch : c.changed) {
+    EXPECT_EQ(after.substr(patch.offset, patch.bytes.size()), patch.bytes) << "at offset " << patch.offset;
   }
-  EXPECT_TRUE(handedBack == expected) << "a byte outside the known fields changed";
+  EXPECT_EQ(after, expected) << "a byte that the call does not change changed";
 
   const std::string unwanted = board.Read("max/torvik/UNWANTED.CFG");
   EXPECT_EQ(unwanted.substr(0, c.unwanted.size()), c.unwanted);
