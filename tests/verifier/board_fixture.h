@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "config_text.h"
 #include "door/door_services.h"
 #include "fakes/scripted_driver.h"
 #include "fakes/tick_waiter.h"
@@ -24,14 +25,6 @@ namespace torvik::testing {
 // "+ DD NNN HH:MM:SS TRK  " as a regular expression.
 inline const std::string kLogStamp =
     R"(\+ [0-3][0-9] (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [0-2][0-9]:[0-5][0-9]:[0-5][0-9] TRK  )";
-
-// The configuration of a board tree: the LOCAL_AREA line, the three
-// directories, then the extra lines.
-inline std::string BoardConfig(const TempTree& tree, const std::string& extra,
-                               const std::string& area = "LOCAL_AREA 613\r\n") {
-  return area + "MAX_DIR " + tree.Path("max/") + "\r\n" + "TRK_DIR " + tree.Path("max/torvik/") + "\r\n" + "LOGFILE " +
-         tree.Path("torvik.log") + "\r\n" + extra;
-}
 
 class BoardFixture : public ::testing::Test {
  protected:

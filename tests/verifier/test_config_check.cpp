@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "board_fixture.h"
+#include "config_text.h"
 #include "fakes/scripted_driver.h"
 #include "platform/clock.h"
 #include "platform/serial/fossil.h"
