@@ -10,7 +10,7 @@
 
 #include "fuzz_support.h"
 #include "line_lists.h"
-#include "tools/line_reader.h"
+#include "notation/line_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;

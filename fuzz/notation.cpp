@@ -5,9 +5,9 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "notation/compile_line.h"
+#include "notation/list_line.h"
 #include "support/pstring.h"
-#include "tools/compile_line.h"
-#include "tools/list_line.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "board/number_lists.h"
 #include "fuzz_support.h"
 #include "line_lists.h"
 #include "support/dates.h"
-#include "verifier/number_lists.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "board/text_lines.h"
 #include "fuzz_support.h"
 #include "line_lists.h"
-#include "verifier/text_lines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static torvik::fuzz::MemoryFile file;

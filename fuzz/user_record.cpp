@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "board/drop_file.h"
+#include "board/user_record.h"
 #include "fuzz_support.h"
-#include "verifier/drop_file.h"
-#include "verifier/user_record.h"
 
 namespace {
 

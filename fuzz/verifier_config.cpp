@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "board/verifier_config.h"
 #include "fuzz_support.h"
 #include "line_lists.h"
-#include "verifier/verifier_config.h"
 
 namespace {
 
