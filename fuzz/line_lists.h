@@ -6,12 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "support/ascii.h"
+
 namespace torvik::fuzz {
 
 inline constexpr std::size_t kLineCut = 255;
-inline constexpr char kCr = '\r';
-inline constexpr char kLf = '\n';
-inline constexpr char kCtrlZ = '\x1A';
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 inline std::string_view BeforeCtrlZ(std::string_view text) { return text.substr(0, text.find(kCtrlZ)); }
@@ -23,12 +22,12 @@ inline std::vector<std::string> ModelToolLines(std::string_view text) {
   std::vector<std::string> lines;
   std::size_t at = 0;
   while (at < text.size()) {
-    std::size_t cr = text.find(kCr, at);
+    std::size_t cr = text.find(kCarriageReturn, at);
     std::string_view line = text.substr(at, cr == std::string_view::npos ? std::string_view::npos : cr - at);
     lines.emplace_back(line.substr(0, kLineCut));
     if (cr == std::string_view::npos) break;
     at = cr + 1;
-    if (at < text.size() && text[at] == kLf) ++at;
+    if (at < text.size() && text[at] == kLineFeed) ++at;
   }
   return lines;
 }
@@ -50,7 +49,7 @@ inline std::vector<std::string> ModelSysopLines(std::string_view text) {
     lines.emplace_back(line.substr(0, kLineCut));
     if (end == std::string_view::npos) break;
     at = end + 1;
-    if (text[end] == kCr && at < text.size() && text[at] == kLf) ++at;
+    if (text[end] == kCarriageReturn && at < text.size() && text[at] == kLineFeed) ++at;
   }
   return lines;
 }
@@ -59,7 +58,7 @@ inline std::vector<std::string> ModelSysopLines(std::string_view text) {
 inline bool ModelLastLineTorn(std::string_view text) {
   text = WithoutByteOrderMark(text);
   if (text.find(kCtrlZ) != std::string_view::npos || text.empty()) return false;
-  return text.back() != kCr && text.back() != kLf;
+  return text.back() != kCarriageReturn && text.back() != kLineFeed;
 }
 
 }  // namespace torvik::fuzz

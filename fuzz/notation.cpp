@@ -5,16 +5,16 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "notation/colour_notation.h"
 #include "notation/compile_line.h"
 #include "notation/list_line.h"
 #include "support/pstring.h"
 
 namespace {
 
+using torvik::kColourCode;
+using torvik::kNotationTilde;
 using torvik::PString;
-
-constexpr char kTilde = '~';
-constexpr char kCode = '\x01';
 
 // The compiler's rule step by step: text up to a tilde is copied; a tilde at
 // the end of the line is dropped; "~~" is one tilde; otherwise the text up to
@@ -24,7 +24,7 @@ std::string ModelCompile(std::string_view line) {
   std::string out;
   std::size_t at = 0;
   while (at < line.size()) {
-    std::size_t tilde = line.find(kTilde, at);
+    std::size_t tilde = line.find(kNotationTilde, at);
     if (tilde == std::string_view::npos) {
       out.append(line.substr(at));
       break;
@@ -32,11 +32,11 @@ std::string ModelCompile(std::string_view line) {
     out.append(line.substr(at, tilde - at));
     at = tilde + 1;
     if (at == line.size()) break;
-    std::size_t close = line.find(kTilde, at);
+    std::size_t close = line.find(kNotationTilde, at);
     std::string_view number = line.substr(at, close == std::string_view::npos ? std::string_view::npos : close - at);
     at = close == std::string_view::npos ? line.size() : close + 1;
     if (number.empty()) {
-      out.push_back(kTilde);
+      out.push_back(kNotationTilde);
       continue;
     }
     unsigned value = 0;
@@ -44,7 +44,7 @@ std::string ModelCompile(std::string_view line) {
       if (c < '0' || c > '9') break;
       value = (value * 10 + static_cast<unsigned>(c - '0')) % 256;
     }
-    out.push_back(kCode);
+    out.push_back(kColourCode);
     out.push_back(static_cast<char>(value));
   }
   return out;
@@ -55,11 +55,11 @@ std::string ModelCompile(std::string_view line) {
 std::string ModelListUncut(std::string_view line) {
   std::string out;
   for (std::size_t at = 0; at < line.size(); ++at) {
-    if (line[at] != kCode || at + 1 == line.size()) {
+    if (line[at] != kColourCode || at + 1 == line.size()) {
       out.push_back(line[at]);
       continue;
     }
-    out += kTilde + std::to_string(static_cast<unsigned char>(line[++at])) + kTilde;
+    out += kNotationTilde + std::to_string(static_cast<unsigned char>(line[++at])) + kNotationTilde;
   }
   return out;
 }
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // A tilde of a screen line is listed as one tilde and so cannot come back;
   // nor can what the cut at 255 took.
-  if (line.find(kTilde) == std::string_view::npos && uncut.size() <= PString::kMaxLength) {
+  if (line.find(kNotationTilde) == std::string_view::npos && uncut.size() <= PString::kMaxLength) {
     FUZZ_CHECK(torvik::CompileLine(listed) == in);
   }
   return 0;

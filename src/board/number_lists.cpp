@@ -12,14 +12,13 @@
 #include "board/text_lines.h"
 #include "platform/dos_files.h"
 #include "platform/regular_file.h"
+#include "support/ascii.h"
 #include "support/dates.h"
 #include "support/outside_text.h"
 
 namespace torvik {
 
 namespace {
-constexpr char kTab = '\t';
-constexpr char kBlank = ' ';
 constexpr char kComment = ';';
 constexpr unsigned kNumberColumns = 17;
 constexpr unsigned kNameColumns = 30;
@@ -41,11 +40,11 @@ bool EndsInAnUnendedWholeLine(int fd) {
   std::string tail(length, '\0');
   const ssize_t got = ::pread(fd, tail.data(), length, static_cast<off_t>(size - length));
   if (got != static_cast<ssize_t>(length)) return false;
-  if (tail.back() == '\r' || tail.back() == '\n') return false;
+  if (tail.back() == kCarriageReturn || tail.back() == kLineFeed) return false;
   const std::size_t end = tail.find_last_of("\r\n\x1A");
   if (end == std::string::npos && length < size) return false;  // a line longer than the tail: not worth guessing
   const std::string_view last = std::string_view(tail).substr(end == std::string::npos ? 0 : end + 1);
-  if (end != std::string::npos && tail[end] == '\x1A') return false;  // past the DOS end mark nothing is read
+  if (end != std::string::npos && tail[end] == kCtrlZ) return false;  // past the DOS end mark nothing is read
   return last.substr(0, PString::kMaxLength).find(kComment) != std::string_view::npos;
 }
 }  // namespace
@@ -58,16 +57,16 @@ PString ListLineContent(const PString& line, bool torn) noexcept {
 
 TranslationWords SplitTranslation(const PString& content) noexcept {
   PString words = content;
-  ReplaceChar(words, kTab, kBlank);
+  ReplaceChar(words, kTab, ' ');
   Cursor pos = 1;
   TranslationWords split;
-  split.pattern = NextWord(words, kBlank, pos);
-  split.replacement = NextWord(words, kBlank, pos);
-  split.rest = TrimChar(RestFrom(words, pos), kBlank);
+  split.pattern = NextWord(words, ' ', pos);
+  split.replacement = NextWord(words, ' ', pos);
+  split.rest = TrimChar(RestFrom(words, pos), ' ');
   return split;
 }
 
-PString PrefixEntry(const PString& content) noexcept { return TrimChar(content, kBlank); }
+PString PrefixEntry(const PString& content) noexcept { return TrimChar(content, ' '); }
 
 void TranslateWithLine(const PString& content, PString& number) noexcept {
   const TranslationWords words = SplitTranslation(content);
@@ -111,11 +110,11 @@ ListScan ScanPrefixList(std::string_view dosPath, const PString& number) {
 
 PString UnwantedLine(const PString& number, const PString& userName, std::int32_t julianDay,
                      std::int32_t secondsOfDay) noexcept {
-  PString line = PadRight(number, kNumberColumns, kBlank);
+  PString line = PadRight(number, kNumberColumns, ' ');
   line.append(kStampSeparator);
   line.append(DateToStr(julianDay, PString(kDatePicture)).view());
   line.append(TimeToStr(secondsOfDay, PString(kTimePicture)).view());
-  line.append(PadRight(userName, kNameColumns, kBlank).view());
+  line.append(PadRight(userName, kNameColumns, ' ').view());
   // The number was typed by the caller and the name came from the drop file:
   // neither may split the line or reach a terminal showing the list.
   MaskControlBytes(std::span<char>(line.data(), line.size()));

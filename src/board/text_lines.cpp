@@ -6,13 +6,11 @@
 #include <string>
 
 #include "platform/dos_files.h"
+#include "support/ascii.h"
 
 namespace torvik {
 
 namespace {
-constexpr int kCtrlZ = 0x1A;  // DOS end-of-file mark in text files
-constexpr int kCr = 0x0D;
-constexpr int kLf = 0x0A;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 }  // namespace
 
@@ -67,16 +65,16 @@ bool TextLineReader::ReadLine(PString& line) {
   if (!file_) return false;
   int byte = NextByte();
   if (byte < 0) return false;
-  while (byte >= 0 && byte != kCr && byte != kLf) {
+  while (byte >= 0 && byte != kCarriageReturn && byte != kLineFeed) {
     line.push_back(static_cast<char>(byte));  // past 255 the byte is dropped
     byte = NextByte();
   }
   if (byte < 0) {
     torn_ = !endMarked_;
-  } else if (byte == kCr) {
+  } else if (byte == kCarriageReturn) {
     // CR LF is one line end; a CR alone ends the line by itself.
     int after = NextByte();
-    if (after >= 0 && after != kLf) --next_;  // the byte just read is still in the buffer
+    if (after >= 0 && after != kLineFeed) --next_;  // the byte just read is still in the buffer
   }
   return true;
 }

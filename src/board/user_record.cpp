@@ -5,7 +5,6 @@ namespace torvik {
 
 namespace {
 constexpr unsigned kFixedNameWidth = 30;
-constexpr char kBlank = ' ';
 }  // namespace
 
 std::uint16_t UserRecord::Word(std::size_t offset) const noexcept {
@@ -54,6 +53,6 @@ void UserRecord::SetXpFlag(std::uint8_t flag) noexcept { bytes_[kXpFlagOffset] =
 std::uint16_t UserRecord::Priv() const noexcept { return Word(kPrivOffset); }
 void UserRecord::SetPriv(std::uint16_t priv) noexcept { SetWord(kPrivOffset, priv); }
 
-PString UserRecord::NameIn30Columns() const noexcept { return PadRight(UserName(), kFixedNameWidth, kBlank); }
+PString UserRecord::NameIn30Columns() const noexcept { return PadRight(UserName(), kFixedNameWidth, ' '); }
 
 }  // namespace torvik

@@ -6,14 +6,13 @@
 #include <type_traits>
 
 #include "board/text_lines.h"
+#include "support/ascii.h"
 #include "support/escaped_text.h"
 
 namespace torvik {
 
 namespace {
 
-constexpr char kTab = '\t';
-constexpr char kBlank = ' ';
 constexpr char kComment = ';';
 constexpr std::size_t kAreaCodeLength = 3;
 
@@ -99,13 +98,13 @@ constexpr std::array kTextKeys{
 }  // namespace
 
 ConfigLine SplitConfigLine(PString line) {
-  ReplaceChar(line, kTab, kBlank);
+  ReplaceChar(line, kTab, ' ');
   Cursor pos = 1;
-  PString content = TrimChar(NextField(line, kComment, pos), kBlank);
+  PString content = TrimChar(NextField(line, kComment, pos), ' ');
   if (content.empty()) return {};
   pos = 1;
-  PString key = UpperStr(NextWord(content, kBlank, pos));
-  return {key, TrimChar(RestFrom(content, pos), kBlank)};
+  PString key = UpperStr(NextWord(content, ' ', pos));
+  return {key, TrimChar(RestFrom(content, pos), ' ')};
 }
 
 bool ApplySetting(VerifierConfig& config, const ConfigLine& line, const Date& today) {

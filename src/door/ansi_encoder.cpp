@@ -1,5 +1,7 @@
 #include "door/ansi_encoder.h"
 
+#include "support/ascii.h"
+
 namespace torvik {
 namespace {
 

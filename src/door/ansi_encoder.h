@@ -13,7 +13,6 @@
 
 namespace torvik {
 
-inline constexpr char kEscape = 0x1B;
 // No sequence is longer (ESC "[" and five elements); the reset rules out
 // bold or blink after it, so in fact none exceeds 12.
 inline constexpr std::size_t kAnsiColourMaxLength = 14;

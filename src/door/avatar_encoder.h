@@ -8,14 +8,16 @@
 
 #include <cstdint>
 
+#include "support/ascii.h"
 #include "support/pstring.h"
 
 namespace torvik {
 
-inline constexpr char kAvatarLeadIn = 0x16;        // ^V
-inline constexpr char kAvatarSetAttribute = 0x01;  // ^V ^A attr
-inline constexpr char kAvatarBlinkOn = 0x02;       // ^V ^B
-inline constexpr char kAvatarClearScreen = 0x0C;   // ^L
+inline constexpr char kAvatarLeadIn = 0x16;            // ^V
+inline constexpr char kAvatarSetAttribute = 0x01;      // ^V ^A attr
+inline constexpr char kAvatarBlinkOn = 0x02;           // ^V ^B
+inline constexpr char kAvatarGoto = 0x08;              // ^V ^H row column: a cursor move, never sent here
+inline constexpr char kAvatarClearScreen = kFormFeed;  // ^L
 
 PString AvatarColourSequence(std::uint8_t oldAttr, std::uint8_t newAttr);
 

@@ -27,12 +27,10 @@
 #include <vector>
 
 #include "door/door_services.h"
+#include "support/ascii.h"
 #include "support/pstring.h"
 
 namespace torvik {
-
-// The colour-code lead-in: the byte after it is a new text attribute.
-inline constexpr std::uint8_t kColourCode = 0x01;
 
 // ShowFile reads the file in blocks of at most this many bytes.
 inline constexpr std::size_t kShowFileBlockSize = 65535;

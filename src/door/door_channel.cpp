@@ -2,12 +2,9 @@
 #include "door/door_channel.h"
 
 #include "platform/console/console.h"
+#include "support/ascii.h"
 
 namespace torvik {
-
-namespace {
-constexpr std::uint8_t kEnterKey = kCarriageReturn;
-}  // namespace
 
 DoorChannel::DoorChannel(DoorServices& services) : Channel(services), Local(services), Remote(services) {
   // A stalled line must not silence the door's hooks: the carrier watch and
@@ -42,7 +39,7 @@ bool DoorChannel::KeyAvailable() {
 std::uint8_t DoorChannel::ReadKey() {
   Channel::ReadKey();
   if (Local.KeyAvailable()) return Local.ReadKey();
-  if (NoKeyCanCome()) return kEnterKey;
+  if (NoKeyCanCome()) return kCarriageReturn;  // Enter
   return Remote.ReadKey();
 }
 

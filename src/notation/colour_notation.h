@@ -4,9 +4,10 @@
 // tildes ("~14~"); in a .SCR file it is the byte 0x01 and the attribute byte.
 #pragma once
 
+#include "support/ascii.h"
+
 namespace torvik {
 
-inline constexpr char kColourCode = '\x01';  // announces an attribute byte
 inline constexpr char kNotationTilde = '~';  // opens and closes a colour number
 
 }  // namespace torvik

@@ -23,7 +23,7 @@ bool LineReader::Fill() {
     return false;
   }
   filled_ = static_cast<std::size_t>(count);
-  if (const void* eot = std::memchr(block_.get(), kEndOfText, filled_)) {
+  if (const void* eot = std::memchr(block_.get(), kCtrlZ, filled_)) {
     filled_ = static_cast<std::size_t>(static_cast<const char*>(eot) - block_.get());
     ended_ = true;
   }
@@ -35,7 +35,7 @@ bool LineReader::NextSlowly(std::string_view& line) {
   if (at_ == filled_ && !Fill()) return false;
   if (skipLf_) {
     skipLf_ = false;
-    if (block_[at_] == kLineEndLf && ++at_ == filled_ && !Fill()) return false;
+    if (block_[at_] == kLineFeed && ++at_ == filled_ && !Fill()) return false;
   }
 
   // From here on there is a line, even if the input ends before its line end.
@@ -43,7 +43,7 @@ bool LineReader::NextSlowly(std::string_view& line) {
   for (;;) {
     const char* start = block_.get() + at_;
     std::size_t available = filled_ - at_;
-    const char* cr = static_cast<const char*>(std::memchr(start, kLineEndCr, available));
+    const char* cr = static_cast<const char*>(std::memchr(start, kCarriageReturn, available));
     std::size_t span = cr != nullptr ? static_cast<std::size_t>(cr - start) : available;
     at_ += span;
     if (cr != nullptr) {

@@ -19,13 +19,10 @@
 #include <string_view>
 
 #include "support/aligned_block.h"
+#include "support/ascii.h"
 #include "support/pstring.h"
 
 namespace torvik {
-
-inline constexpr char kLineEndCr = '\r';
-inline constexpr char kLineEndLf = '\n';
-inline constexpr char kEndOfText = '\x1A';  // Ctrl-Z
 
 // Fills at most `room` bytes at `into`; returns the count, 0 at the end, or
 // a negative value when reading failed.
@@ -43,10 +40,10 @@ class LineReader {
   bool Next(std::string_view& line) {
     // The common case inline: a whole line that lies in the block.
     std::size_t at = at_;
-    if (skipLf_ && at != filled_ && block_[at] == kLineEndLf) ++at;
+    if (skipLf_ && at != filled_ && block_[at] == kLineFeed) ++at;
     if (at != filled_) {
       const char* start = block_.get() + at;
-      const void* cr = std::memchr(start, kLineEndCr, filled_ - at);
+      const void* cr = std::memchr(start, kCarriageReturn, filled_ - at);
       if (cr != nullptr) {
         std::size_t span = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
         at_ = at + span + 1;

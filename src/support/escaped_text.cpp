@@ -1,12 +1,13 @@
 // escaped_text.cpp - the \xNN form of unprintable bytes, both ways.
 #include "support/escaped_text.h"
 
+#include "support/ascii.h"
+
 namespace torvik {
 namespace {
 
 constexpr char kBackslash = '\\';
 constexpr char kFirstPrintable = 0x20;
-constexpr char kDelete = 0x7F;
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 int HexValue(char c) {

@@ -10,13 +10,15 @@
 
 #include <span>
 
+#include "support/ascii.h"
+
 namespace torvik {
 
 inline constexpr char kMaskedControl = '?';
 
 // The C0 controls and DEL: the bytes that act on a terminal or end a line
 // rather than show.
-constexpr bool IsControlByte(unsigned char byte) noexcept { return byte < 0x20 || byte == 0x7F; }
+constexpr bool IsControlByte(unsigned char byte) noexcept { return byte < 0x20 || byte == kDelete; }
 
 // Replaces every control byte of bytes with kMaskedControl, in place.
 void MaskControlBytes(std::span<char> bytes) noexcept;

@@ -1,5 +1,7 @@
 #include "support/pstring.h"
 
+#include "support/ascii.h"
+
 namespace torvik {
 
 // Out of line on purpose: inlined into callers that build the text from a
@@ -20,8 +22,6 @@ bool PString::append(std::string_view text) noexcept {
 namespace {
 
 constexpr char kMinus = '-';
-constexpr char kBlank = ' ';
-constexpr char kNul = '\0';
 constexpr std::uint32_t kDecimalBase = 10;
 constexpr unsigned kBitsPerHexDigit = 4;
 constexpr std::uint32_t kHexDigitMask = 0xF;
@@ -204,7 +204,7 @@ void OverwriteAt(PString& dest, const PString& src, unsigned p) noexcept {
   // Position 0 reads as 1, as a cursor does: nothing is ever written before the string.
   std::size_t first = p == 0 ? 1 : p;
   std::size_t end = first + src.size() - 1;  // last position src would reach
-  if (end > dest.size()) dest.resize(end, kBlank);
+  if (end > dest.size()) dest.resize(end, ' ');
   for (std::size_t i = 0; i < src.size(); ++i) {
     std::size_t at = first + i;
     if (at > PString::kMaxLength) break;

@@ -25,15 +25,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "support/ascii.h"
+
 namespace torvik {
 
 inline constexpr int kScreenColumns = 80;
 inline constexpr int kScreenRows = 25;
-
-inline constexpr std::uint8_t kBell = 0x07;
-inline constexpr std::uint8_t kBackspace = 0x08;
-inline constexpr std::uint8_t kLineFeed = 0x0A;
-inline constexpr std::uint8_t kCarriageReturn = 0x0D;
 
 struct TextWindow {
   int left = 1;

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "support/ascii.h"
+
 namespace torvik {
 namespace {
 
@@ -46,7 +48,6 @@ constexpr std::string_view kLowLookAlikes = " oo*****#o#*****><|!PS_|^v><L-^v";
 constexpr char kDeleteLookAlike = '^';
 constexpr std::string_view kHighLookAlikes = "CueaaaaceeeiiiAAEaAooouuyOUcLYPf";
 constexpr std::uint8_t kFirstPrintable = 0x20;
-constexpr std::uint8_t kDelete = 0x7F;
 constexpr std::uint8_t kFirstC1 = 0x80;
 constexpr std::uint8_t kLastC1 = 0x9F;
 

@@ -1,13 +1,11 @@
 #include "platform/console/key_decoder.h"
 
 #include "platform/console/cp437.h"
+#include "support/ascii.h"
 
 namespace torvik {
 namespace {
 
-constexpr std::uint8_t kEsc = 0x1B;
-constexpr std::uint8_t kDel = 0x7F;
-constexpr std::uint8_t kNul = 0x00;
 constexpr std::uint8_t kCsiOpener = '[';
 constexpr std::uint8_t kSs3Opener = 'O';
 
@@ -103,7 +101,7 @@ void KeyDecoder::Feed(std::string_view bytes, std::int64_t nowMs, std::string& k
 
 void KeyDecoder::Expire(std::int64_t nowMs, std::string& keys) {
   if (state_ == State::Ground || nowMs < Deadline()) return;
-  if (state_ == State::Escape) keys.push_back(static_cast<char>(kKeyEscape));
+  if (state_ == State::Escape) keys.push_back(kEscape);
   EndSequence();
 }
 
@@ -123,12 +121,12 @@ void KeyDecoder::Ground(std::uint8_t byte, std::int64_t nowMs, std::string& keys
     return;
   }
   switch (byte) {
-    case kEsc:
+    case kEscape:
       state_ = State::Escape;
       lastByteMs_ = nowMs;
       return;
-    case kDel:
-      keys.push_back(static_cast<char>(kKeyBackspace));
+    case kDelete:
+      keys.push_back(kBackspace);
       return;
     case kNul:
       Extended(kScanCtrlAt, keys);
@@ -181,7 +179,7 @@ void KeyDecoder::SequenceByte(std::uint8_t byte, std::int64_t nowMs, std::string
         state_ = State::Ss3;
       } else {
         // Esc then another key (Alt-key on many terminals): two keys.
-        keys.push_back(static_cast<char>(kKeyEscape));
+        keys.push_back(kEscape);
         EndSequence();
         Ground(byte, nowMs, keys);
       }
@@ -223,7 +221,7 @@ void KeyDecoder::SequenceByte(std::uint8_t byte, std::int64_t nowMs, std::string
       }
       if (IsFinalByte(byte)) {
         if (byte == 'M') {
-          keys.push_back(static_cast<char>(kKeyEnter));  // keypad Enter
+          keys.push_back(kCarriageReturn);  // keypad Enter
         } else if (std::uint8_t scan = ScanOfLetter(byte); scan != 0) {
           Extended(scan, keys);
         }

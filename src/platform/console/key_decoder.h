@@ -24,9 +24,6 @@ namespace torvik {
 
 inline constexpr std::int64_t kEscapeWaitMilliseconds = 50;
 
-inline constexpr std::uint8_t kKeyEscape = 27;
-inline constexpr std::uint8_t kKeyBackspace = 8;
-inline constexpr std::uint8_t kKeyEnter = 13;
 // The first byte of a key without a character code.
 inline constexpr std::uint8_t kExtendedKey = 0;
 

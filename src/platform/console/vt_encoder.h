@@ -12,9 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "support/ascii.h"
+
 namespace torvik {
 
-inline constexpr char kEscape = '\x1b';
 inline constexpr std::string_view kResetAttributes = "\x1b[0m";
 // DECSTBM without bounds: the whole terminal scrolls again (the cursor goes home).
 inline constexpr std::string_view kResetScrollRegion = "\x1b[r";

@@ -9,10 +9,6 @@
 namespace torvik {
 namespace {
 
-constexpr char kTerminalBell = '\a';
-constexpr char kTerminalBackspace = '\b';
-constexpr char kTerminalReturn = '\r';
-constexpr char kTerminalLineFeed = '\n';
 // Up to this many columns back, BS bytes are shorter than CUB.
 constexpr int kMaxBackspaces = 3;
 const Cell kBlankCell{};
@@ -89,8 +85,8 @@ void VtScreen::Finish() {
     colours_.reset();
     // Below everything shown, the status line on row 25 included.
     MoveTo(1, std::max(LowestUsedRow(), model_.CursorRow()));
-    out_ += kTerminalReturn;
-    out_ += kTerminalLineFeed;
+    out_ += kCarriageReturn;
+    out_ += kLineFeed;
     out_ += kShowCursor;
     termColumn_ = 1;
     ++termRow_;
@@ -103,8 +99,8 @@ void VtScreen::Finish() {
     coloursSent_ = false;
   }
   if (termColumn_ != 1) {
-    out_ += kTerminalReturn;
-    out_ += kTerminalLineFeed;
+    out_ += kCarriageReturn;
+    out_ += kLineFeed;
     termColumn_ = 1;
     ++termRow_;
   }
@@ -150,7 +146,7 @@ void VtScreen::Cleared(const TextWindow& window, std::uint8_t attribute) {
   }
 }
 
-void VtScreen::Bell() { out_ += kTerminalBell; }
+void VtScreen::Bell() { out_ += kBell; }
 
 void VtScreen::TakeScreen(bool paint) {
   screenMode_ = true;
@@ -192,8 +188,8 @@ void VtScreen::MoveRelative(int column, int row) {
     SetColours(model_.Attribute());
     if (column == 1) {
       // CR first: then LF lands in column 1 whether or not the tty adds a CR.
-      if (termColumn_ != 1) out_ += kTerminalReturn;
-      out_.append(static_cast<std::size_t>(down), kTerminalLineFeed);
+      if (termColumn_ != 1) out_ += kCarriageReturn;
+      out_.append(static_cast<std::size_t>(down), kLineFeed);
       termColumn_ = 1;
     } else {
       for (int i = 0; i < down; ++i) out_ += kIndex;
@@ -204,15 +200,15 @@ void VtScreen::MoveRelative(int column, int row) {
   termRow_ = row;
   if (column == termColumn_) return;
   if (column == 1) {
-    out_ += kTerminalReturn;
+    out_ += kCarriageReturn;
   } else if (termColumn_ > kScreenColumns) {
     // At 80 with a wrap pending or at 81: only CR says where the cursor is.
-    out_ += kTerminalReturn;
+    out_ += kCarriageReturn;
     out_ += CursorForward(column - 1);
   } else if (column < termColumn_) {
     int back = termColumn_ - column;
     if (back <= kMaxBackspaces) {
-      out_.append(static_cast<std::size_t>(back), kTerminalBackspace);
+      out_.append(static_cast<std::size_t>(back), kBackspace);
     } else {
       out_ += CursorBack(back);
     }

@@ -24,9 +24,9 @@ void Codec::Open(std::vector<std::uint8_t>& out) {
 void Codec::EncodeData(std::uint8_t byte, std::vector<std::uint8_t>& out) {
   if (byte == kIac) {
     out.insert(out.end(), {kIac, kIac});
-  } else if (byte == kCr && LocalRefused(kBinary)) {
+  } else if (byte == kCarriageReturn && LocalRefused(kBinary)) {
     // NVT: a bare CR is CR NUL, or the peer would read it with the next byte.
-    out.insert(out.end(), {kCr, kNul});
+    out.insert(out.end(), {kCarriageReturn, kNul});
   } else {
     out.push_back(byte);
   }
@@ -87,7 +87,7 @@ void Codec::Negotiate(std::uint8_t verb, std::uint8_t option, std::vector<std::u
 void Codec::TakeData(std::uint8_t byte, Decoded& out) {
   // NVT: the peer that refused BINARY sends a bare CR as CR NUL.
   const bool dropNul = byte == kNul && lastDataWasCr_ && RemoteRefused(kBinary);
-  lastDataWasCr_ = byte == kCr;
+  lastDataWasCr_ = byte == kCarriageReturn;
   if (!dropNul) out.data.push_back(byte);
 }
 

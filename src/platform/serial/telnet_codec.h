@@ -24,6 +24,8 @@
 #include <span>
 #include <vector>
 
+#include "support/ascii.h"
+
 namespace torvik::telnet {
 
 // Commands (RFC 854).
@@ -42,8 +44,6 @@ inline constexpr std::uint8_t kSuppressGoAhead = 3;  // RFC 858
 inline constexpr std::uint8_t kComPortOption = 44;   // RFC 2217
 
 // NVT bytes that the non-binary rule of CR concerns.
-inline constexpr std::uint8_t kNul = 0;
-inline constexpr std::uint8_t kCr = 13;
 
 // Longest subnegotiation value kept; longer ones are dropped whole, so a
 // peer cannot make the codec grow without bound.

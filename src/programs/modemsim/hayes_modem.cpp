@@ -22,7 +22,6 @@ constexpr unsigned kGuardRegister = 12;     // escape guard time in fiftieths of
 constexpr std::uint8_t kFactoryRegisters[][2] = {{2, 43}, {3, 13}, {4, 10},  {5, 8},   {6, 2},  {7, 50},
                                                  {8, 2},  {9, 6},  {10, 14}, {11, 95}, {12, 50}};
 constexpr Millis kGuardUnitMs = 20;
-constexpr char kBlank = ' ';
 // An escape character above 127 switches the escape off, as on a Hayes modem.
 constexpr std::uint8_t kHighestEscape = 127;
 
@@ -305,7 +304,7 @@ bool HayesModem::Execute(std::string_view line, Millis now) {
 
 bool HayesModem::Dial(std::string_view dialString, Millis now) {
   if (Connected()) return false;
-  const std::string number = TrimChar(PString(dialString), kBlank).str();
+  const std::string number = TrimChar(PString(dialString), ' ').str();
   // A dial string ending in ";" returns to command state after dialing.
   if (!number.empty() && number.back() == ';') {
     Say(Code::kOk);

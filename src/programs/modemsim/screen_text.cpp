@@ -11,9 +11,6 @@ constexpr std::uint8_t kCsiIntroducer = '[';
 // ECMA-48: a control sequence ends with a byte from 0x40 to 0x7E.
 constexpr std::uint8_t kFinalLow = 0x40;
 constexpr std::uint8_t kFinalHigh = 0x7E;
-// AVATAR's cursor move, ^V ^H row column: with ^V ^A attr the commands that
-// carry arguments.
-constexpr std::uint8_t kAvatarGoto = 0x08;
 
 }  // namespace
 

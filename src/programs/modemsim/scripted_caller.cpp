@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "support/ascii.h"
 #include "support/escaped_text.h"
 #include "support/pstring.h"
 
@@ -22,12 +23,6 @@ constexpr std::string_view kHangUpPrompt = "Press ENTER to hang up, or ESC to ab
 constexpr std::string_view kReturnPrompt = "Press ENTER to return to system ... ";
 constexpr std::string_view kMarkers[] = {kNumberPrompt, kNumberShown,  kCodeShown,   kContinuePrompt,
                                          kCodePrompt,   kHangUpPrompt, kReturnPrompt};
-
-constexpr char kEnter = '\r';
-constexpr char kLineFeed = '\n';
-constexpr char kBackspace = '\b';
-constexpr char kEsc = 0x1B;
-constexpr char kBlank = ' ';
 
 // What may follow the code's opening before its close is given up on.
 constexpr std::size_t kLongestCodeText = 64;
@@ -87,7 +82,7 @@ std::size_t ScriptedCaller::ReadField(std::string_view chunk, Millis now) {
         break;
       case Field::kVerdict:
         if (c == kBackspace) break;  // the cursor going back to the field's start
-        if (c == kEnter || c == kLineFeed) {
+        if (c == kCarriageReturn || c == kLineFeed) {
           field_ = Field::kOff;
           return i + 1;
         }
@@ -128,7 +123,7 @@ void ScriptedCaller::ScanPrompts(Millis now) {
         if (text_.size() > marker.size() + kLongestCodeText) text_.erase(0, marker.size());
         return;
       }
-      code_ = TrimChar(PString(std::string_view(text_).substr(end, close - end)), kBlank).str();
+      code_ = TrimChar(PString(std::string_view(text_).substr(end, close - end)), ' ').str();
       codeShown_ = true;
       Note("notes the code " + EscapeText(code_));
       text_.erase(0, close + kCodeShownEnd.size());
@@ -158,7 +153,7 @@ void ScriptedCaller::Prompt(Moment moment, Millis now) {
   switch (script_.at[static_cast<std::size_t>(moment)]) {
     case Action::kEscape:
       Note("presses Esc " + where);
-      Type(std::string(1, kEsc), now);
+      Type(std::string(1, kEscape), now);
       return;
     case Action::kHangUp:
       Note("hangs up " + where);
@@ -188,11 +183,11 @@ void ScriptedCaller::Prompt(Moment moment, Millis now) {
                         : entry.kind == CodeEntry::Kind::kWrong ? "a wrong code "
                                                                 : "";
       Note("types " + std::string(how) + EscapeText(keys) + " " + where);
-      Type(keys + kEnter, now);
+      Type(keys + kCarriageReturn, now);
       return;
     }
     default:
-      Type(std::string(1, kEnter), now);
+      Type(std::string(1, kCarriageReturn), now);
       return;
   }
 }
@@ -210,10 +205,10 @@ void ScriptedCaller::TypeNumber(Millis now) {
   echoed_ = 0;
   if (entry_.empty()) {
     Note("keeps the number offered");
-    Type(std::string(1, kEnter), now);
+    Type(std::string(1, kCarriageReturn), now);
   } else {
     Note("types the number " + EscapeText(entry_));
-    Type(std::string(kNumberFieldWidth, kBackspace) + entry_ + kEnter, now);
+    Type(std::string(kNumberFieldWidth, kBackspace) + entry_ + kCarriageReturn, now);
   }
 }
 

@@ -1,12 +1,10 @@
 // telnet_caller.cpp - the person's telnet session: keys in, screen bytes out.
 #include "programs/modemsim/telnet_caller.h"
 
+#include "support/ascii.h"
+
 namespace torvik::modemsim {
-namespace {
-
-constexpr std::uint8_t kLf = 10;
-
-}  // namespace
+namespace {}  // namespace
 
 TelnetCaller::TelnetCaller()
     : telnet_({telnet::kBinary, telnet::kEcho, telnet::kSuppressGoAhead}, {telnet::kBinary, telnet::kSuppressGoAhead}) {
@@ -23,8 +21,8 @@ void TelnetCaller::Decode(std::span<const std::uint8_t> in, std::vector<std::uin
   replies.insert(replies.end(), scratch_.replies.begin(), scratch_.replies.end());
   for (std::uint8_t byte : scratch_.data) {
     // The second byte of a CR LF or CR NUL Enter is not a key of its own.
-    const bool secondOfEnter = afterCr_ && (byte == kLf || byte == telnet::kNul);
-    afterCr_ = byte == telnet::kCr;
+    const bool secondOfEnter = afterCr_ && (byte == kLineFeed || byte == kNul);
+    afterCr_ = byte == kCarriageReturn;
     if (!secondOfEnter) keys.push_back(byte);
   }
 }

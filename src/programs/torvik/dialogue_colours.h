@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "door/channel.h"
+#include "support/ascii.h"
 
 namespace torvik {
 
@@ -17,8 +17,6 @@ inline constexpr std::uint8_t kYellow = 0x0E;
 inline constexpr std::uint8_t kWhite = 0x0F;
 inline constexpr std::uint8_t kBlinkingWhite = 0x8F;
 
-inline std::string Colour(std::uint8_t attribute) {
-  return std::string{static_cast<char>(kColourCode), static_cast<char>(attribute)};
-}
+inline std::string Colour(std::uint8_t attribute) { return std::string{kColourCode, static_cast<char>(attribute)}; }
 
 }  // namespace torvik

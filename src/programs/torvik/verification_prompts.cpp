@@ -5,15 +5,11 @@
 #include "programs/torvik/dialogue_colours.h"
 #include "programs/torvik/run_end.h"
 #include "programs/torvik/verification.h"
+#include "support/ascii.h"
 
 namespace torvik {
 
-namespace {
-
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEsc = 27;
-
-}  // namespace
+namespace {}  // namespace
 
 void Verification::ShowTitle() {
   ClearScreen();
@@ -44,7 +40,7 @@ void Verification::CheckEligible() {
 
 void Verification::PressEnterTo(const PString& what) {
   WriteRaw(PString("Press ENTER to " + what.str() + " ... "));
-  while (ReadKey() != kEnter) {
+  while (ReadKey() != kCarriageReturn) {
   }
   WriteRawLine(PString());
 }
@@ -53,12 +49,12 @@ void Verification::PressEnterOrEsc(const PString& what) {
   WriteRaw(PString("Press ENTER to " + what.str() + ", or ESC to abort ... "));
   for (;;) {
     std::uint8_t key = ReadKey();
-    if (key == kEsc) {
+    if (key == kEscape) {
       LogLine("User aborted verification.");
       WriteRawLine("abort.");
       EndRun();
     }
-    if (key == kEnter) break;
+    if (key == kCarriageReturn) break;
   }
   WriteRawLine(PString());
 }

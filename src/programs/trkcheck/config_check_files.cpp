@@ -14,18 +14,17 @@
 #include "board/text_lines.h"
 #include "board/user_record.h"
 #include "door/channel.h"
+#include "notation/colour_notation.h"
 #include "platform/dos_files.h"
 #include "platform/regular_file.h"
 #include "programs/trkcheck/config_check.h"
+#include "support/ascii.h"
 #include "support/outside_text.h"
 
 namespace torvik {
 
 namespace {
 
-constexpr char kTilde = '~';  // opens and closes a colour number in the notation source
-constexpr char kTab = '\t';
-constexpr char kBlank = ' ';
 constexpr std::size_t kReadBlock = 64 * 1024;
 constexpr std::string_view kSourceExtension = ".TXT";
 
@@ -81,13 +80,13 @@ class ScreenScan {
       afterCarriageReturn_ = false;
       return;
     }
-    if (c == '\n' && !afterCarriageReturn_) ++loneLineFeeds_;
-    afterCarriageReturn_ = c == '\r';
+    if (c == kLineFeed && !afterCarriageReturn_) ++loneLineFeeds_;
+    afterCarriageReturn_ = c == kCarriageReturn;
     if (was != State::kText && c >= '0' && c <= '9') {
       state_ = State::kDigits;
       return;
     }
-    if (c == kTilde) {
+    if (c == kNotationTilde) {
       if (was == State::kDigits) {
         ++tildeNumbers_;
       } else if (was == State::kText) {
@@ -266,7 +265,7 @@ std::string FirstHighByte(const PString& text) {
 // What an unwanted or toll entry holds that no number does; "" for nothing.
 std::string OddInEntry(const PString& entry) {
   for (char c : entry.view()) {
-    if (c == kBlank) return "a blank";
+    if (c == ' ') return "a blank";
     if (c == kTab) return "a tab";
     if (IsControl(c)) return "a control byte";
   }
