@@ -1,9 +1,14 @@
 // modem_scenario.cpp - scenario lines into the simulated line's settings.
 #include "programs/modemsim/modem_scenario.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cctype>
 #include <optional>
+
+#include "platform/regular_file.h"
+#include "support/escaped_text.h"
 
 namespace torvik::modemsim {
 namespace {
@@ -297,6 +302,32 @@ bool ParseScenario(std::string_view text, ModemScenario& scenario, std::string& 
       return false;
     }
     start = end + 1;
+  }
+  return true;
+}
+
+bool ReadScenarioFile(const std::string& path, ModemScenario& scenario, std::string& error) {
+  // A regular file only: a FIFO would hold the open, a device never ends.
+  const FileDescriptor file = OpenRegularFile(path, O_RDONLY);
+  if (!file) {
+    error = "cannot open " + EscapeText(path);
+    return false;
+  }
+  std::string text;
+  text.resize(kMaxScenarioBytes + 1);
+  const ssize_t got = ReadFully(file.get(), text.data(), text.size());
+  if (got < 0) {
+    error = "cannot read " + EscapeText(path);
+    return false;
+  }
+  text.resize(static_cast<std::size_t>(got));
+  if (text.size() > kMaxScenarioBytes) {
+    error = EscapeText(path) + " is too long for a scenario";
+    return false;
+  }
+  if (!ParseScenario(text, scenario, error)) {
+    error = EscapeText(path) + ", " + EscapeText(error);
+    return false;
   }
   return true;
 }

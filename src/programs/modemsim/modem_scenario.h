@@ -60,5 +60,8 @@ inline constexpr std::size_t kMaxScenarioBytes = 64 * 1024;
 bool ApplyScenarioLine(std::string_view line, ModemScenario& scenario, std::string& error);
 // Every line in turn; error names the first line refused ("line 3: ...").
 bool ParseScenario(std::string_view text, ModemScenario& scenario, std::string& error);
+// A scenario file's lines into the scenario: a regular file of at most
+// kMaxScenarioBytes; false with error set (the path shown escaped) otherwise.
+bool ReadScenarioFile(const std::string& path, ModemScenario& scenario, std::string& error);
 
 }  // namespace torvik::modemsim

@@ -1,0 +1,80 @@
+// simulator.h - the simulated phone line's loop: the modem's port and the
+// caller's, each serving one client at a time, the phone line between them,
+// and one poll() that sleeps until a client sends, a queue can drain, or the
+// line's next deadline comes.
+//
+// One client at a time on each port: another is told the port is in use and
+// closed, as ser2net does. A client that leaves drops DTR, as a closed serial
+// port does. A side whose peer cannot keep up is not read until its queue
+// drains. SIGINT, SIGTERM and SIGHUP end the run; with once it ends too when
+// the first client of the modem's port has left. Every event is printed as a
+// line of its own, stamped with the seconds since the start.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "platform/regular_file.h"
+#include "programs/modemsim/hayes_modem.h"
+#include "programs/modemsim/loopback_port.h"
+#include "programs/modemsim/modem_scenario.h"
+#include "programs/modemsim/phone_line.h"
+#include "programs/modemsim/rfc2217_server_codec.h"
+#include "programs/modemsim/telnet_caller.h"
+
+namespace torvik::modemsim {
+
+class Simulator {
+ public:
+  Simulator(const ModemScenario& scenario, FileDescriptor boardListener, FileDescriptor personListener, bool once)
+      : start_(std::chrono::steady_clock::now()),
+        scenario_(scenario),
+        line_(scenario, 0),
+        boardListener_(std::move(boardListener)),
+        personListener_(std::move(personListener)),
+        once_(once) {}
+
+  // Until a signal, or with --once the end of the first board session.
+  void Run();
+
+ private:
+  Millis Now() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count();
+  }
+  void Note(std::string_view text) const {
+    std::printf("modemsim: [%8.3f] %.*s\n", static_cast<double>(Now()) / 1000.0, static_cast<int>(text.size()),
+                text.data());
+    std::fflush(stdout);
+  }
+  void AcceptBoard();
+  void AcceptPerson();
+  // A client from `listener` onto `peer`; while one is there, a newcomer is
+  // told the port is in use and closed. True when `peer` has a new client.
+  bool TakeClient(Peer& peer, const FileDescriptor& listener, std::string_view which);
+  void ReadBoard();
+  void ReadPerson();
+  void BoardGone();
+  void PersonGone();
+  void TakeBoardEvents(const rfc2217::ServerDecoded& decoded);
+  // The line's outputs into the queues, its notes printed, the queues sent.
+  void Pump();
+
+  std::chrono::steady_clock::time_point start_;
+  const ModemScenario& scenario_;
+  PhoneLine line_;
+  FileDescriptor boardListener_;
+  FileDescriptor personListener_;
+  bool once_;
+  bool sessionOver_ = false;
+
+  Peer board_;
+  std::optional<rfc2217::ServerCodec> server_;
+  bool suspended_ = false;  // the client asked for a pause in the data
+  Peer person_;
+  TelnetCaller personCodec_;
+};
+
+}  // namespace torvik::modemsim
