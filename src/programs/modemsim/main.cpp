@@ -116,7 +116,10 @@ int main(int argc, char** argv) {
   }
   std::fflush(stdout);
 
-  Simulator simulator(scenario, std::move(boardListener), std::move(personListener), once);
+  Simulator simulator(scenario, std::move(boardListener), std::move(personListener), once, [](const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  });
   simulator.Run();
   return 0;
 }

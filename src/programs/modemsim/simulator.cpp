@@ -25,6 +25,12 @@ constexpr std::string_view kPortInUse = "Port already in use\r\n";
 
 }  // namespace
 
+void Simulator::Note(std::string_view text) const {
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "modemsim: [%8.3f] ", static_cast<double>(Now()) / 1000.0);
+  note_(stamp + std::string(text));
+}
+
 bool Simulator::TakeClient(Peer& peer, const FileDescriptor& listener, std::string_view which) {
   FileDescriptor client = Accept(listener);
   if (!client.IsOpen()) return false;

@@ -7,13 +7,15 @@
 // closed, as ser2net does. A client that leaves drops DTR, as a closed serial
 // port does. A side whose peer cannot keep up is not read until its queue
 // drains. SIGINT, SIGTERM and SIGHUP end the run; with once it ends too when
-// the first client of the modem's port has left. Every event is printed as a
-// line of its own, stamped with the seconds since the start.
+// the first client of the modem's port has left. Every event goes to the
+// note sink as a line of its own, stamped with the seconds since the start
+// (the program prints them; a test keeps them).
 #pragma once
 
 #include <chrono>
-#include <cstdio>
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -27,15 +29,21 @@
 
 namespace torvik::modemsim {
 
+// Takes each event line, "modemsim: [   1.250] ...", without a line end.
+using NoteSink = std::function<void(const std::string& line)>;
+
 class Simulator {
  public:
-  Simulator(const ModemScenario& scenario, FileDescriptor boardListener, FileDescriptor personListener, bool once)
+  // personListener is closed when no person is the caller.
+  Simulator(const ModemScenario& scenario, FileDescriptor boardListener, FileDescriptor personListener, bool once,
+            NoteSink note)
       : start_(std::chrono::steady_clock::now()),
         scenario_(scenario),
         line_(scenario, 0),
         boardListener_(std::move(boardListener)),
         personListener_(std::move(personListener)),
-        once_(once) {}
+        once_(once),
+        note_(std::move(note)) {}
 
   // Until a signal, or with --once the end of the first board session.
   void Run();
@@ -44,11 +52,7 @@ class Simulator {
   Millis Now() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count();
   }
-  void Note(std::string_view text) const {
-    std::printf("modemsim: [%8.3f] %.*s\n", static_cast<double>(Now()) / 1000.0, static_cast<int>(text.size()),
-                text.data());
-    std::fflush(stdout);
-  }
+  void Note(std::string_view text) const;
   void AcceptBoard();
   void AcceptPerson();
   // A client from `listener` onto `peer`; while one is there, a newcomer is
@@ -68,6 +72,7 @@ class Simulator {
   FileDescriptor boardListener_;
   FileDescriptor personListener_;
   bool once_;
+  NoteSink note_;
   bool sessionOver_ = false;
 
   Peer board_;
