@@ -61,6 +61,7 @@ TEST(HayesModem, CommandLinesAreEchoedAndAnswered) {
       {"AT&F E1 V1 X4 &C1 &D2 S0=0\r", "AT&F E1 V1 X4 &C1 &D2 S0=0\r\r\nOK\r\n"},
       {"ATQ9\r", "ATQ9\r\r\nERROR\r\n"},
       {"AT&Z\r", "AT&Z\r\r\nERROR\r\n"},
+      {"AT&D4\r", "AT&D4\r\r\nERROR\r\n"},
       {"ATJ\r", "ATJ\r\r\nERROR\r\n"},
       {"ATS12?\r", "ATS12?\r\r\n050\r\n\r\nOK\r\n"},
       {"ATS300=1\r", "ATS300=1\r\r\nERROR\r\n"},
@@ -117,7 +118,7 @@ TEST(HayesModem, DtrAndCarrierSwitchesChangeWhatDtrAndCdMean) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting);
     Scene scene({{Result::kConnect, "", 0, {}}});
-    scene.Send(c.setting);
+    EXPECT_EQ(scene.Send(c.setting), std::string(c.setting) + "\r\nOK\r\n");
     scene.Send("ATD5551234\r");
     ASSERT_TRUE(scene.modem.Online());
     scene.Said();
@@ -154,6 +155,9 @@ TEST(HayesModem, EscapeNeedsItsGuardTimesAndKeepsTheLine) {
   EXPECT_TRUE(scene.modem.CarrierDetect()) << "the connection stays up in command state";
   EXPECT_EQ(scene.Send("ATO\r"), "ATO\r\r\nCONNECT 38400\r\n");
   EXPECT_TRUE(scene.modem.Online());
+  scene.At(14000);
+  scene.Send("+++");
+  EXPECT_EQ(scene.At(16000), "") << "ATO counts as data: no guard time of silence before this escape";
   scene.At(20000);
   scene.Send("+++");
   EXPECT_EQ(scene.At(21000), "\r\nOK\r\n");
