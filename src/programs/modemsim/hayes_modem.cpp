@@ -182,120 +182,183 @@ void HayesModem::CommandByte(std::uint8_t byte, Millis now) {
   }
 }
 
-bool HayesModem::Execute(std::string_view line, Millis now) {
-  std::size_t at = 0;
-  auto numberUpTo = [&](unsigned highest) -> std::optional<unsigned> {
-    std::optional<unsigned> n = CommandNumber(line, at, 0);
+// The AT commands, each a handler found by its letter in a table (and the &
+// commands by the letter after the &). A handler reads what follows its
+// letter and says whether the line goes on, is refused (ERROR), or has ended
+// with a result the handler said.
+struct HayesCommands {
+  enum class Step : std::uint8_t { kNext, kRefused, kDone };
+  struct Line {
+    std::string_view text;
+    std::size_t at;  // just past the command's letter
+    Millis now;
+  };
+  using Handler = Step (*)(HayesModem& modem, Line& line);
+  struct Entry {
+    char letter;
+    Handler handler;
+  };
+
+  static Step Run(std::span<const Entry> table, char letter, HayesModem& modem, Line& line) {
+    for (const Entry& entry : table) {
+      if (entry.letter == letter) return entry.handler(modem, line);
+    }
+    return Step::kRefused;
+  }
+  // The command's number: its digits, or 0 without any; nothing above `highest`.
+  static std::optional<unsigned> Number(Line& line, unsigned highest) {
+    const std::optional<unsigned> n = CommandNumber(line.text, line.at, 0);
     if (n && *n > highest) return std::nullopt;
     return n;
-  };
-  while (at < line.size()) {
-    const char command = line[at++];
-    std::optional<unsigned> n = 0;
-    switch (command) {
-      case ' ':
-        continue;
-      case 'D':
-        // The rest of the line is the dial string.
-        if (!Dial(line.substr(at), now)) Say(Code::kError);
+  }
+  // E, V, Q: the switch off (0) or on (1).
+  static Step Switch(Line& line, bool& setting) {
+    const std::optional<unsigned> n = Number(line, 1);
+    if (!n) return Step::kRefused;
+    setting = *n == 1;
+    return Step::kNext;
+  }
+  // Commands that are taken and do nothing here: speaker, dial method, result set.
+  static Step Ignored(HayesModem&, Line& line) { return Number(line, 255) ? Step::kNext : Step::kRefused; }
+
+  static Step Dial(HayesModem& modem, Line& line);
+  static Step Echo(HayesModem& modem, Line& line) { return Switch(line, modem.settings_.echo); }
+  static Step Verbose(HayesModem& modem, Line& line) { return Switch(line, modem.settings_.verbose); }
+  static Step Quiet(HayesModem& modem, Line& line) { return Switch(line, modem.settings_.quiet); }
+  static Step HangUp(HayesModem& modem, Line& line);
+  static Step Reset(HayesModem& modem, Line& line);
+  static Step Online(HayesModem& modem, Line& line);
+  static Step Answer(HayesModem& modem, Line& line);
+  static Step Identify(HayesModem& modem, Line& line);
+  static Step Register(HayesModem& modem, Line& line);
+  static Step Ampersand(HayesModem& modem, Line& line);
+  static Step CarrierDetectMode(HayesModem& modem, Line& line);
+  static Step DtrMode(HayesModem& modem, Line& line);
+  static Step FactorySettings(HayesModem& modem, Line& line);
+};
+
+namespace {
+
+using Step = HayesCommands::Step;
+using C = HayesCommands;
+
+constexpr HayesCommands::Entry kCommands[] = {
+    {'D', C::Dial},      {'E', C::Echo},    {'V', C::Verbose}, {'Q', C::Quiet},    {'H', C::HangUp},
+    {'Z', C::Reset},     {'O', C::Online},  {'A', C::Answer},  {'I', C::Identify}, {'S', C::Register},
+    {'&', C::Ampersand}, {'B', C::Ignored}, {'L', C::Ignored}, {'M', C::Ignored},  {'N', C::Ignored},
+    {'P', C::Ignored},   {'T', C::Ignored}, {'W', C::Ignored}, {'X', C::Ignored},  {'Y', C::Ignored},
+};
+constexpr HayesCommands::Entry kAmpersandCommands[] = {
+    {'C', C::CarrierDetectMode}, {'D', C::DtrMode}, {'F', C::FactorySettings}, {'B', C::Ignored}, {'K', C::Ignored},
+    {'Q', C::Ignored},           {'S', C::Ignored}, {'V', C::Ignored},         {'W', C::Ignored}, {'Y', C::Ignored},
+};
+
+}  // namespace
+
+Step HayesCommands::Dial(HayesModem& modem, Line& line) {
+  // The rest of the line is the dial string.
+  if (!modem.Dial(line.text.substr(line.at), line.now)) modem.Say(HayesModem::Code::kError);
+  return Step::kDone;
+}
+
+Step HayesCommands::HangUp(HayesModem& modem, Line& line) {
+  const std::optional<unsigned> n = Number(line, 1);
+  if (!n) return Step::kRefused;
+  if (*n == 0) modem.HangUp("hung up by ATH");
+  return Step::kNext;
+}
+
+Step HayesCommands::Reset(HayesModem& modem, Line& line) {
+  if (!Number(line, 1)) return Step::kRefused;
+  modem.Reset(line.now);
+  return Step::kNext;
+}
+
+Step HayesCommands::Online(HayesModem& modem, Line& line) {
+  if (!Number(line, 1)) return Step::kRefused;
+  if (modem.state_ != HayesModem::State::kOnlineCommand) {
+    modem.Say(HayesModem::Code::kNoCarrier);
+    return Step::kDone;
+  }
+  modem.state_ = HayesModem::State::kOnline;
+  modem.lastDataAt_ = line.now;
+  modem.Say(HayesModem::Code::kConnect, modem.rateText_);
+  return Step::kDone;
+}
+
+Step HayesCommands::Answer(HayesModem& modem, Line&) {
+  // No call is ringing: the modem waits for a carrier that never comes.
+  modem.Say(HayesModem::Code::kNoCarrier);
+  return Step::kDone;
+}
+
+Step HayesCommands::Identify(HayesModem& modem, Line& line) {
+  const std::optional<unsigned> n = Number(line, 9);
+  if (!n) return Step::kRefused;
+  modem.SayLine(*n == 0 ? "modemsim" : "TORVIK simulated Hayes modem");
+  return Step::kNext;
+}
+
+// Sn=v sets register n, Sn? says it in three digits.
+Step HayesCommands::Register(HayesModem& modem, Line& line) {
+  const std::optional<unsigned> n = CommandNumber(line.text, line.at, 256);
+  if (!n || *n > 255 || line.at >= line.text.size()) return Step::kRefused;
+  const unsigned reg = *n;
+  if (line.text[line.at] == '=') {
+    ++line.at;
+    const std::optional<unsigned> value = CommandNumber(line.text, line.at, 0);
+    if (!value) return Step::kRefused;
+    modem.settings_.registers[reg] = static_cast<std::uint8_t>(*value);
+    return Step::kNext;
+  }
+  if (line.text[line.at] == '?') {
+    ++line.at;
+    char value[4];
+    std::snprintf(value, sizeof value, "%03u", static_cast<unsigned>(modem.Register(reg)));
+    modem.SayLine(value);
+    return Step::kNext;
+  }
+  return Step::kRefused;
+}
+
+Step HayesCommands::Ampersand(HayesModem& modem, Line& line) {
+  const char letter = line.at < line.text.size() ? line.text[line.at++] : '\0';
+  return Run(kAmpersandCommands, letter, modem, line);
+}
+
+Step HayesCommands::CarrierDetectMode(HayesModem& modem, Line& line) {
+  const std::optional<unsigned> n = Number(line, 1);
+  if (!n) return Step::kRefused;
+  modem.settings_.dcdMode = static_cast<std::uint8_t>(*n);
+  return Step::kNext;
+}
+
+Step HayesCommands::DtrMode(HayesModem& modem, Line& line) {
+  const std::optional<unsigned> n = Number(line, 3);
+  if (!n) return Step::kRefused;
+  modem.settings_.dtrMode = static_cast<std::uint8_t>(*n);
+  return Step::kNext;
+}
+
+Step HayesCommands::FactorySettings(HayesModem& modem, Line& line) {
+  if (!Number(line, 0)) return Step::kRefused;
+  modem.settings_ = ModemSettings{};
+  return Step::kNext;
+}
+
+bool HayesModem::Execute(std::string_view text, Millis now) {
+  HayesCommands::Line line{text, 0, now};
+  while (line.at < text.size()) {
+    const char letter = text[line.at++];
+    if (letter == ' ') continue;
+    switch (HayesCommands::Run(kCommands, letter, *this, line)) {
+      case Step::kNext:
+        break;
+      case Step::kRefused:
+        Say(Code::kError);
         return false;
-      case 'E':
-        if ((n = numberUpTo(1))) settings_.echo = *n == 1;
-        break;
-      case 'V':
-        if ((n = numberUpTo(1))) settings_.verbose = *n == 1;
-        break;
-      case 'Q':
-        if ((n = numberUpTo(1))) settings_.quiet = *n == 1;
-        break;
-      case 'H':
-        if ((n = numberUpTo(1)) && *n == 0) HangUp("hung up by ATH");
-        break;
-      case 'Z':
-        if ((n = numberUpTo(1))) Reset(now);
-        break;
-      case 'O':
-        if (!(n = numberUpTo(1))) break;
-        if (state_ != State::kOnlineCommand) {
-          Say(Code::kNoCarrier);
-          return false;
-        }
-        state_ = State::kOnline;
-        lastDataAt_ = now;
-        Say(Code::kConnect, rateText_);
+      case Step::kDone:
         return false;
-      case 'A':
-        // No call is ringing: the modem waits for a carrier that never comes.
-        Say(Code::kNoCarrier);
-        return false;
-      case 'I':
-        if ((n = numberUpTo(9))) SayLine(*n == 0 ? "modemsim" : "TORVIK simulated Hayes modem");
-        break;
-      case 'S': {
-        n = CommandNumber(line, at, 256);
-        if (!n || *n > 255 || at >= line.size()) {
-          n = std::nullopt;
-          break;
-        }
-        const unsigned reg = *n;
-        if (line[at] == '=') {
-          ++at;
-          if ((n = CommandNumber(line, at, 0))) settings_.registers[reg] = static_cast<std::uint8_t>(*n);
-        } else if (line[at] == '?') {
-          ++at;
-          char value[4];
-          std::snprintf(value, sizeof value, "%03u", static_cast<unsigned>(Register(reg)));
-          SayLine(value);
-        } else {
-          n = std::nullopt;
-        }
-        break;
-      }
-      case 'B':
-      case 'L':
-      case 'M':
-      case 'N':
-      case 'P':
-      case 'T':
-      case 'W':
-      case 'X':
-      case 'Y':
-        n = numberUpTo(255);  // taken and ignored: speaker, dial method, result set
-        break;
-      case '&': {
-        const char sub = at < line.size() ? line[at++] : '\0';
-        switch (sub) {
-          case 'C':
-            if ((n = numberUpTo(1))) settings_.dcdMode = static_cast<std::uint8_t>(*n);
-            break;
-          case 'D':
-            if ((n = numberUpTo(3))) settings_.dtrMode = static_cast<std::uint8_t>(*n);
-            break;
-          case 'F':
-            if ((n = numberUpTo(0))) settings_ = ModemSettings{};
-            break;
-          case 'B':
-          case 'K':
-          case 'Q':
-          case 'S':
-          case 'V':
-          case 'W':
-          case 'Y':
-            n = numberUpTo(255);
-            break;
-          default:
-            n = std::nullopt;
-            break;
-        }
-        break;
-      }
-      default:
-        n = std::nullopt;
-        break;
-    }
-    if (!n) {
-      Say(Code::kError);
-      return false;
     }
   }
   Say(Code::kOk);

@@ -139,8 +139,10 @@ class HayesModem {
   // The escape's guard time has passed since its third character: command
   // state, the line kept. Before a byte that comes later, as at its deadline.
   void TakeEscape(Millis now);
-  // True when the line ended in OK (said or, with Q1, not).
+  // Each command in turn, looked up by its letter (HayesCommands); true when
+  // the line ended in OK (said or, with Q1, not).
   bool Execute(std::string_view line, Millis now);
+  friend struct HayesCommands;
   // False when the dial string cannot be dialed now.
   bool Dial(std::string_view dialString, Millis now);
   void Finish(Millis now);
