@@ -178,6 +178,156 @@ bool ParseEntries(const std::vector<std::string>& words, std::vector<CodeEntry>&
   return true;
 }
 
+// A scenario line cut at its key: the key in lower case, the value trimmed,
+// and the value's words.
+struct Setting {
+  std::string key;
+  std::string_view value;
+  std::vector<std::string> words;
+
+  bool OneWord(std::string& error) const {
+    if (words.size() == 1) return true;
+    error = key + " wants one word";
+    return false;
+  }
+};
+
+using KeyHandler = bool (*)(const Setting& setting, ModemScenario& scenario, std::string& error);
+
+template <typename T, std::size_t N>
+bool Choose(const Setting& setting, const std::pair<std::string_view, T> (&choices)[N], T& chosen, std::string& error) {
+  if (!setting.OneWord(error)) return false;
+  const std::optional<T> choice = Choice(setting.words[0], choices);
+  if (!choice) {
+    error = "unknown " + setting.key + " '" + setting.words[0] + "'";
+    return false;
+  }
+  chosen = *choice;
+  return true;
+}
+
+bool CallerKey(const Setting& setting, ModemScenario& scenario, std::string& error) {
+  return Choose(setting, kCallers, scenario.caller, error);
+}
+
+bool StartKey(const Setting& setting, ModemScenario& scenario, std::string& error) {
+  return Choose(setting, kStarts, scenario.startConnected, error);
+}
+
+bool ServerKey(const Setting& setting, ModemScenario& scenario, std::string& error) {
+  return Choose(setting, kManners, scenario.manner, error);
+}
+
+bool RateKey(const Setting& setting, ModemScenario& scenario, std::string& error) {
+  if (!setting.OneWord(error)) return false;
+  std::uint32_t rate = 0;
+  for (char c : setting.words[0]) {
+    if (c < '0' || c > '9' || rate > 10'000'000) {
+      rate = 0;
+      break;
+    }
+    rate = rate * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  if (!rfc2217::IsStandardRate(rate)) {
+    error = "rate wants a serial rate such as 38400, not '" + setting.words[0] + "'";
+    return false;
+  }
+  scenario.rate = rate;
+  return true;
+}
+
+bool ModemKey(const Setting& setting, ModemScenario& scenario, std::string& error) {
+  std::string_view commands = setting.value;
+  // "AT" in front, as a sysop would type it, or not.
+  if (commands.size() >= 2 && Lower(commands.substr(0, 2)) == "at") commands.remove_prefix(2);
+  const std::optional<ModemSettings> profile = HayesModem::ProfileOf(commands, scenario.modem);
+  if (commands.empty() || !profile) {
+    error =
+        "modem wants the commands after AT that set the modem (&D0, S12=75), not '" + std::string(setting.value) + "'";
+    return false;
+  }
+  scenario.modem = *profile;
+  return true;
+}
+
+bool DialKey(const Setting& setting, ModemScenario& scenario, std::string& error) {
+  DialAnswer answer;
+  if (!ParseDial(setting.words, answer, error)) return false;
+  scenario.dials.push_back(std::move(answer));
+  return true;
+}
+
+bool NumberKey(const Setting& setting, ModemScenario& scenario, std::string& error) {
+  const std::string_view value = setting.value;
+  if (value.empty() || value.size() > kNumberFieldWidth || !Printable(value)) {
+    error = "number wants keep, or up to 20 printable characters";
+    return false;
+  }
+  scenario.script.numbers.push_back(Lower(value) == "keep" ? std::string() : std::string(value));
+  return true;
+}
+
+bool Entries(const Setting& setting, std::vector<CodeEntry>& entries, std::string& error) {
+  if (ParseEntries(setting.words, entries, error)) return true;
+  error = setting.key + " " + error;
+  return false;
+}
+
+bool ConfirmKey(const Setting& setting, ModemScenario& scenario, std::string& error) {
+  return Entries(setting, scenario.script.confirm, error);
+}
+
+bool VerifyKey(const Setting& setting, ModemScenario& scenario, std::string& error) {
+  return Entries(setting, scenario.script.verify, error);
+}
+
+bool AtKey(const Setting& setting, ModemScenario& scenario, std::string& error) {
+  const std::vector<std::string>& words = setting.words;
+  if (words.size() != 2) {
+    error = "at wants a moment and an action";
+    return false;
+  }
+  const std::string moment = Lower(words[0]);
+  const auto found = std::find(kMomentNames.begin(), kMomentNames.end(), moment);
+  if (found == kMomentNames.end()) {
+    error = "unknown moment '" + words[0] + "' (number, dialed, code, confirm, hang-up, verify, return)";
+    return false;
+  }
+  const std::optional<Action> action = Choice(words[1], kActions);
+  if (!action) {
+    error = "unknown action '" + words[1] + "' (esc, hang-up, silent, answer)";
+    return false;
+  }
+  scenario.script.at[static_cast<std::size_t>(found - kMomentNames.begin())] = *action;
+  return true;
+}
+
+bool Pause(const Setting& setting, Millis& pause, std::string& error) {
+  if (!setting.OneWord(error)) return false;
+  const std::optional<Millis> ms = Seconds(setting.words[0]);
+  if (!ms) {
+    error = setting.key + " wants seconds, not '" + setting.words[0] + "'";
+    return false;
+  }
+  pause = *ms;
+  return true;
+}
+
+bool ThinkKey(const Setting& setting, ModemScenario& scenario, std::string& error) {
+  return Pause(setting, scenario.script.thinkMs, error);
+}
+
+bool PaceKey(const Setting& setting, ModemScenario& scenario, std::string& error) {
+  return Pause(setting, scenario.script.paceMs, error);
+}
+
+// The keys, in the order modemsim(1) lists them.
+constexpr std::pair<std::string_view, KeyHandler> kKeys[] = {
+    {"caller", CallerKey},   {"start", StartKey},   {"dial", DialKey}, {"number", NumberKey},
+    {"confirm", ConfirmKey}, {"verify", VerifyKey}, {"at", AtKey},     {"think", ThinkKey},
+    {"pace", PaceKey},       {"server", ServerKey}, {"rate", RateKey}, {"modem", ModemKey},
+};
+
 }  // namespace
 
 bool ApplyScenarioLine(std::string_view line, ModemScenario& scenario, std::string& error) {
@@ -187,107 +337,21 @@ bool ApplyScenarioLine(std::string_view line, ModemScenario& scenario, std::stri
   if (line.empty()) return true;
   std::size_t keyEnd = 0;
   while (keyEnd < line.size() && !std::isspace(static_cast<unsigned char>(line[keyEnd]))) ++keyEnd;
-  const std::string key = Lower(line.substr(0, keyEnd));
-  const std::string_view value = Trim(line.substr(keyEnd));
-  const std::vector<std::string> words = Words(value);
-  auto oneWord = [&]() -> bool {
-    if (words.size() == 1) return true;
-    error = key + " wants one word";
-    return false;
-  };
-  auto choose = [&](const auto& choices, auto& setting) -> bool {
-    if (!oneWord()) return false;
-    const auto chosen = Choice(words[0], choices);
-    if (!chosen) {
-      error = "unknown " + key + " '" + words[0] + "'";
-      return false;
-    }
-    setting = *chosen;
-    return true;
-  };
-
-  if (key == "caller") return choose(kCallers, scenario.caller);
-  if (key == "start") return choose(kStarts, scenario.startConnected);
-  if (key == "server") return choose(kManners, scenario.manner);
-  if (key == "rate") {
-    if (!oneWord()) return false;
-    std::uint32_t rate = 0;
-    for (char c : words[0]) {
-      if (c < '0' || c > '9' || rate > 10'000'000) {
-        rate = 0;
-        break;
-      }
-      rate = rate * 10 + static_cast<std::uint32_t>(c - '0');
-    }
-    if (!rfc2217::IsStandardRate(rate)) {
-      error = "rate wants a serial rate such as 38400, not '" + words[0] + "'";
-      return false;
-    }
-    scenario.rate = rate;
-    return true;
+  Setting setting;
+  setting.key = Lower(line.substr(0, keyEnd));
+  setting.value = Trim(line.substr(keyEnd));
+  setting.words = Words(setting.value);
+  for (const auto& [name, apply] : kKeys) {
+    if (setting.key == name) return apply(setting, scenario, error);
   }
-  if (key == "modem") {
-    std::string_view commands = value;
-    // "AT" in front, as a sysop would type it, or not.
-    if (commands.size() >= 2 && Lower(commands.substr(0, 2)) == "at") commands.remove_prefix(2);
-    const std::optional<ModemSettings> profile = HayesModem::ProfileOf(commands, scenario.modem);
-    if (commands.empty() || !profile) {
-      error = "modem wants the commands after AT that set the modem (&D0, S12=75), not '" + std::string(value) + "'";
-      return false;
-    }
-    scenario.modem = *profile;
-    return true;
-  }
-  if (key == "dial") {
-    DialAnswer answer;
-    if (!ParseDial(words, answer, error)) return false;
-    scenario.dials.push_back(std::move(answer));
-    return true;
-  }
-  if (key == "number") {
-    if (value.empty() || value.size() > kNumberFieldWidth || !Printable(value)) {
-      error = "number wants keep, or up to 20 printable characters";
-      return false;
-    }
-    scenario.script.numbers.push_back(Lower(value) == "keep" ? std::string() : std::string(value));
-    return true;
-  }
-  if (key == "confirm" || key == "verify") {
-    if (ParseEntries(words, key == "confirm" ? scenario.script.confirm : scenario.script.verify, error)) return true;
-    error = key + " " + error;
-    return false;
-  }
-  if (key == "at") {
-    if (words.size() != 2) {
-      error = "at wants a moment and an action";
-      return false;
-    }
-    const std::string moment = Lower(words[0]);
-    const auto found = std::find(kMomentNames.begin(), kMomentNames.end(), moment);
-    if (found == kMomentNames.end()) {
-      error = "unknown moment '" + words[0] + "' (number, dialed, code, confirm, hang-up, verify, return)";
-      return false;
-    }
-    const std::optional<Action> action = Choice(words[1], kActions);
-    if (!action) {
-      error = "unknown action '" + words[1] + "' (esc, hang-up, silent, answer)";
-      return false;
-    }
-    scenario.script.at[static_cast<std::size_t>(found - kMomentNames.begin())] = *action;
-    return true;
-  }
-  if (key == "think" || key == "pace") {
-    if (!oneWord()) return false;
-    const std::optional<Millis> ms = Seconds(words[0]);
-    if (!ms) {
-      error = key + " wants seconds, not '" + words[0] + "'";
-      return false;
-    }
-    (key == "think" ? scenario.script.thinkMs : scenario.script.paceMs) = *ms;
-    return true;
-  }
-  error = "unknown setting '" + key + "'";
+  error = "unknown setting '" + setting.key + "'";
   return false;
+}
+
+std::vector<std::string_view> ScenarioKeys() {
+  std::vector<std::string_view> keys;
+  for (const auto& key : kKeys) keys.push_back(key.first);
+  return keys;
 }
 
 bool ParseScenario(std::string_view text, ModemScenario& scenario, std::string& error) {

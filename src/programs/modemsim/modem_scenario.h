@@ -58,6 +58,8 @@ inline constexpr std::size_t kMaxScenarioBytes = 64 * 1024;
 // One line into the scenario; false with error set when the line is not one
 // of the settings above.
 bool ApplyScenarioLine(std::string_view line, ModemScenario& scenario, std::string& error);
+// The keys above, the same that modemsim(1) lists, in its order.
+std::vector<std::string_view> ScenarioKeys();
 // Every line in turn; error names the first line refused ("line 3: ...").
 bool ParseScenario(std::string_view text, ModemScenario& scenario, std::string& error);
 // A scenario file's lines into the scenario: a regular file of at most

@@ -1,9 +1,13 @@
 // Scenario files: each setting, and the lines refused with their line number.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "programs/modemsim/modem_scenario.h"
 
@@ -124,6 +128,29 @@ TEST(ModemScenario, TheShippedExamplesAreScenarios) {
     ++examples;
   }
   EXPECT_GT(examples, 0);
+}
+
+// The page's SCENARIOS section names each key as the first word of an entry
+// (".TP" or ".TQ", then ".BR key ..." or ".BI key ...").
+TEST(ModemScenario, TheKeysAreThoseTheManualPageLists) {
+  std::ifstream page(std::string(TORVIK_SOURCE_DIR) + "/man/modemsim.1");
+  ASSERT_TRUE(page) << "man/modemsim.1";
+  std::vector<std::string> listed;
+  bool inScenarios = false;
+  std::string previous;
+  for (std::string line; std::getline(page, line); previous = line) {
+    if (line.rfind(".SH", 0) == 0) inScenarios = line == ".SH SCENARIOS";
+    if (!inScenarios || (previous != ".TP" && previous != ".TQ")) continue;
+    std::istringstream words(line);
+    std::string macro, key;
+    words >> macro >> key;
+    if (macro == ".B" || macro == ".BR" || macro == ".BI") listed.push_back(key);
+  }
+  const std::vector<std::string_view> keys = ScenarioKeys();
+  std::vector<std::string> known(keys.begin(), keys.end());
+  std::sort(listed.begin(), listed.end());
+  std::sort(known.begin(), known.end());
+  EXPECT_EQ(listed, known);
 }
 
 }  // namespace
