@@ -1,3 +1,4 @@
+// ansi_encoder.cpp - attribute changes as ANSI SGR sequences, and ANSI's clear screen.
 #include "door/ansi_encoder.h"
 
 #include "support/ascii.h"

@@ -1,3 +1,4 @@
+// avatar_encoder.cpp - attribute changes as AVATAR ^V ^A and ^V ^B codes.
 #include "door/avatar_encoder.h"
 
 namespace torvik {

@@ -1,3 +1,4 @@
+// channel.cpp - the channel base: raw and coded output, the colour-code reader, waits and idle hooks.
 #include "door/channel.h"
 
 #include <algorithm>

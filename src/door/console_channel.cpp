@@ -1,3 +1,4 @@
+// console_channel.cpp - the channel's operations on the local console and keyboard.
 #include "door/console_channel.h"
 
 namespace torvik {

@@ -1,3 +1,4 @@
+// fossil_channel.cpp - the caller's line: Init and Done, keys, output with its wait for room, colours.
 #include "door/fossil_channel.h"
 
 #include "door/ansi_encoder.h"

@@ -1,3 +1,4 @@
+// timer.cpp - deadlines in clock ticks, the midnight rule and seconds left.
 #include "door/timer.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// clock.cpp - the monotonic host clock in ticks of 1/18.2064699 s, and the time to the next tick.
 #include "platform/clock.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// poll_waiter.cpp - the host waiter: the console and line flushed, then poll() until input or a tick.
 #include "platform/poll_waiter.h"
 
 #include <poll.h>

@@ -1,3 +1,4 @@
+// signals.cpp - the handler that records SIGINT, SIGTERM or SIGHUP, and the flag read back.
 #include "platform/signals.h"
 
 #include <signal.h>

@@ -1,3 +1,4 @@
+// wall_clock.cpp - today's date, its julian day and the seconds of the day, in the host's local time.
 #include "platform/wall_clock.h"
 
 #include <ctime>

@@ -1,3 +1,4 @@
+// dates.cpp - date and time pictures, julian day numbers, parsed dates and packed DOS dates.
 #include "support/dates.h"
 
 namespace torvik {

@@ -1,3 +1,4 @@
+// pstring.cpp - the routines over length-prefixed strings: numbers, NUL-terminated text, edits.
 #include "support/pstring.h"
 
 #include "support/ascii.h"

@@ -1,3 +1,4 @@
+// Channel output: colours per emulation, the colour-code reader, raw and coded text, hooks.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// The ANSI and AVATAR encoders: each attribute change as the bytes sent.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// The door channel: Init and Done on the line, both sides of output, keys from either side.
 #include <gtest/gtest.h>
 
 #include <csignal>

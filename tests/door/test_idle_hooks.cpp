@@ -1,3 +1,4 @@
+// Idle hooks: their order, their identity, and a hook that ends the run mid-read.
 #include <gtest/gtest.h>
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// ReadLine: the edit field, its echo and editing, pre-filled text, hooks and the cursor.
 #include <gtest/gtest.h>
 
 #include <string>

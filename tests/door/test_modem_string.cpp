@@ -1,3 +1,4 @@
+// Modem strings: each special character, the pauses, and the ways out of a pause.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// The poll waiter on pipes: the flush, a wake for a key or a line byte, and the tick.
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -1,3 +1,4 @@
+// ShowFile: screen files through the colour-code reader, in blocks, and files that do not open.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// Timers and Wait: deadlines to the nearest tick, expiry, midnight, and hooks while waiting.
 #include <gtest/gtest.h>
 
 #include "door/console_channel.h"

@@ -1,3 +1,4 @@
+// scripted_driver.cpp - the scripted FOSSIL driver: its lines, their scripts and its event log.
 #include "fakes/scripted_driver.h"
 
 #include <algorithm>

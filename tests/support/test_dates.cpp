@@ -1,3 +1,4 @@
+// Dates and times: pictures, julian day numbers both ways, parsed and packed DOS dates.
 #include "support/dates.h"
 
 #include <gtest/gtest.h>

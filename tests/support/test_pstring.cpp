@@ -1,3 +1,4 @@
+// Length-prefixed strings and their routines, each as a table of cases.
 #include "support/pstring.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// cp437.cpp - code page 437 in UTF-8, its safe look-alikes, and typed characters back to bytes.
 #include "platform/console/cp437.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// key_decoder.cpp - the key decoder's state machine: sequences, UTF-8 and a lone Esc by time.
 #include "platform/console/key_decoder.h"
 
 #include "platform/console/cp437.h"

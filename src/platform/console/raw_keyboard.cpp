@@ -1,3 +1,4 @@
+// raw_keyboard.cpp - raw mode on the keyboard terminal, its settings restored exactly.
 #include "platform/console/raw_keyboard.h"
 
 #include <unistd.h>

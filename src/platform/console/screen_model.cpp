@@ -1,3 +1,4 @@
+// screen_model.cpp - the console in memory: cells, window, cursor, wrap and scroll, keys.
 #include "platform/console/screen_model.h"
 
 namespace torvik {

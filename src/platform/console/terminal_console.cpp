@@ -1,3 +1,4 @@
+// terminal_console.cpp - the console mirrored on the sysop's terminal, or plain bytes without one.
 #include "platform/console/terminal_console.h"
 
 #include <langinfo.h>

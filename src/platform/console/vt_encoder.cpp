@@ -1,3 +1,4 @@
+// vt_encoder.cpp - PC attributes as SGR, and the cursor, region and erase sequences.
 #include "platform/console/vt_encoder.h"
 
 namespace torvik {

@@ -1,3 +1,4 @@
+// vt_screen.cpp - the screen model's changes mirrored as VT bytes, in stream, screen or plain style.
 #include "platform/console/vt_screen.h"
 
 #include <algorithm>
