@@ -125,6 +125,14 @@ TEST(TrkuserRun, OptionsItCannotTakeEndWithExitCodeOne) {
     EXPECT_EQ(RunTool("trkuser", args, directory.path()).exitCode, 1);
   }
   EXPECT_FALSE(directory.Exists("X.BBS"));
+  // An option that names no field is followed by the usage, which lists the
+  // fields; a value that does not fit is not.
+  const ToolRun unknown =
+      RunTool("trkuser", {"--make", "X.BBS", "--colour", "blue"}, directory.path(), {.errorsInOutput = true});
+  EXPECT_EQ(unknown.output.rfind("trkuser: unknown field --colour\nusage: trkuser FILE...", 0), 0u) << unknown.output;
+  const ToolRun refused =
+      RunTool("trkuser", {"--make", "X.BBS", "--priv", "lots"}, directory.path(), {.errorsInOutput = true});
+  EXPECT_EQ(refused.output.find("usage:"), std::string::npos) << refused.output;
 }
 
 // A user file named by a slip would lose every user but its first, or keep
@@ -136,6 +144,10 @@ TEST(TrkuserRun, MakeLeavesAFileOfSeveralRecordsAsItWas) {
   const ToolRun made = RunTool("trkuser", {"--make", "USER.BBS", "--name", "Pat"}, directory.path());
   EXPECT_EQ(made.exitCode, 1);
   EXPECT_EQ(directory.Read("USER.BBS"), users);
+  // A file of one record is what --make makes: it is made anew.
+  directory.Write("LASTUSER.BBS", std::string(kRecordSize, 'C'));
+  EXPECT_EQ(RunTool("trkuser", {"--make", "LASTUSER.BBS", "--name", "Pat"}, directory.path()).exitCode, 0);
+  EXPECT_EQ(directory.Read("LASTUSER.BBS"), std::string("Pat") + std::string(kRecordSize - 3, '\0'));
 }
 
 // A FIFO with no writer would hold an open that waits; a device or a
