@@ -94,6 +94,7 @@ void Channel::Wait(double seconds) {
   for (;;) {
     RunIdleHooks();
     if (TimerExpired(timer, services_.clock) || PendingSignal() != 0 || LineGone()) break;
+    services_.waiter.WakeBy(timer.Deadline);
     services_.waiter.Idle();
   }
 }

@@ -13,7 +13,9 @@
 // channel can still be Done() afterwards.
 //
 // Waiting never spins: between two polls that found nothing, ReadKey and Wait
-// sleep in the services' Waiter until a key, a byte or the next tick.
+// sleep in the services' Waiter until a key, a byte, a line event or the
+// earliest deadline asked for: Wait asks for its own end, and a hook that
+// watches a time asks for it at every run (Waiter::WakeBy).
 //
 // Text from a record, a list or a file (a name, a number, a screen's name)
 // goes out through WriteGlyph: the console draws its every byte as a glyph,

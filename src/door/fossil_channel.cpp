@@ -74,6 +74,8 @@ bool FossilChannel::WatchedKeyReady() {
   while (!watch_.KeyReady() && !watch_.CarrierLost() && (FossilStatus(Port) & kStatusDataReady) != 0) {
     watch_.Take(FossilReceive(Port), now);
   }
+  // What is held goes as keys once its gap has passed, whether or not a byte comes.
+  if (watch_.Held() > 0) services_.waiter.WakeBy(watch_.ReleaseTick());
   return watch_.KeyReady();
 }
 

@@ -50,6 +50,8 @@ class NoCarrierWatch {
   std::uint8_t NextKey();  // only when KeyReady
   bool CarrierLost() const { return lost_; }
   std::size_t Held() const { return held_.size(); }
+  // The tick from which Advance lets what is held go (only while Held()).
+  std::int32_t ReleaseTick() const { return lastTick_ + kResultGapTicks + 1; }
 
  private:
   // A byte that is no part of a result held now: a key, or a new start.

@@ -17,6 +17,9 @@ class Clock {
   virtual std::int32_t Now() = 0;
   // Milliseconds from now until the tick count next changes (at least 1).
   virtual int MillisecondsToNextTick() = 0;
+  // Milliseconds from now until the tick count reaches tick: 0 once it has,
+  // never short of it (a sleep of this long wakes on the tick or after it).
+  virtual int MillisecondsUntil(std::int32_t tick);
 };
 
 // CLOCK_MONOTONIC, counted from the clock's creation.
@@ -25,6 +28,7 @@ class MonotonicClock final : public Clock {
   MonotonicClock();
   std::int32_t Now() override;
   int MillisecondsToNextTick() override;
+  int MillisecondsUntil(std::int32_t tick) override;
 
  private:
   double Elapsed() const;  // seconds since creation

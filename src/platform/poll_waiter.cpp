@@ -1,13 +1,14 @@
-// poll_waiter.cpp - the host waiter: the console and line flushed, then poll() until input or a tick.
+// poll_waiter.cpp - the host waiter: output flushed, then poll() until input, a line event, a signal or a deadline.
 #include "platform/poll_waiter.h"
 
 #include <poll.h>
 
 #include <cerrno>
-
+#include <span>
 #include <vector>
 
 #include "platform/serial/fossil.h"
+#include "platform/signals.h"
 
 namespace torvik {
 namespace {
@@ -16,30 +17,60 @@ namespace {
 // wake-ups than this within one tick mean a descriptor that never settles.
 constexpr int kMaxEarlyWakesPerTick = 4;
 
+// The sooner of two limits, either of which may be -1 (none).
+int Sooner(int a, int b) {
+  if (a < 0) return b;
+  if (b < 0) return a;
+  return a < b ? a : b;
+}
+
 }  // namespace
+
+void PollWaiter::WakeBy(std::int32_t tick) {
+  if (!wakeTick_ || tick < *wakeTick_) wakeTick_ = tick;
+}
+
+int PollWaiter::SleepLimitMs() {
+  int limit = wakeTick_ ? clock_.MillisecondsUntil(*wakeTick_) : -1;
+  limit = Sooner(limit, console_.MillisecondsToHeldKey());
+  if (FossilDriver* driver = InstalledFossilDriver()) limit = Sooner(limit, driver->WakeMs(whenSent_));
+  return limit;
+}
 
 void PollWaiter::Idle() {
   console_.Flush();
   FossilDriver* driver = InstalledFossilDriver();
   if (driver != nullptr) driver->FlushOutput();
 
-  std::int32_t now = clock_.Now();
-  if (now != wakeTick_) {
-    wakeTick_ = now;
+  const std::int32_t now = clock_.Now();
+  if (now != earlyTick_) {
+    earlyTick_ = now;
     earlyWakes_ = 0;
   }
 
+  int limit = SleepLimitMs();
   std::vector<pollfd> fds;
   if (earlyWakes_ < kMaxEarlyWakesPerTick) {
     int keyboard = console_.KeyboardDescriptor();
     if (keyboard >= 0) fds.push_back(pollfd{keyboard, POLLIN, 0});
     if (driver != nullptr) driver->AddPollDescriptors(fds);
+  } else {
+    limit = Sooner(limit, clock_.MillisecondsToNextTick());
   }
-  int ready =
-      poll(fds.empty() ? nullptr : fds.data(), static_cast<nfds_t>(fds.size()), clock_.MillisecondsToNextTick());
-  // EINTR is a signal: the next poll's hooks act on it. Any other failure
-  // returns at once, like a descriptor that never settles, and counts as one.
-  if (ready > 0 || (ready < 0 && errno != EINTR)) ++earlyWakes_;
+  wakeTick_.reset();
+  whenSent_ = false;
+
+  const int ready = PollOrSignal(fds.empty() ? nullptr : fds.data(), static_cast<nfds_t>(fds.size()), limit);
+  // A signal is for the hooks of the next poll to act on. Any other failure
+  // returns at once, like a descriptor that never settles, and counts as one;
+  // room for output is progress (the driver writes on at once), never such a wake.
+  bool early = ready < 0 && errno != EINTR;
+  if (ready < 0) {
+    for (pollfd& fd : fds) fd.revents = 0;
+  }
+  for (const pollfd& fd : fds) early = early || (fd.revents & ~POLLOUT) != 0;
+  if (early) ++earlyWakes_;
+  if (driver != nullptr) driver->AfterPoll(std::span<const pollfd>(fds));
 }
 
 }  // namespace torvik

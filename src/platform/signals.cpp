@@ -3,6 +3,9 @@
 
 #include <signal.h>
 
+#include <cerrno>
+#include <ctime>
+
 namespace torvik {
 namespace {
 
@@ -29,5 +32,25 @@ void InstallSignalFlags() {
 int PendingSignal() { return pendingSignal; }
 
 void ClearPendingSignal() { pendingSignal = 0; }
+
+int PollOrSignal(pollfd* fds, nfds_t count, int timeoutMs) {
+  // Held back until ppoll() sleeps: a signal that came after the caller last
+  // looked would otherwise set the flag and leave the sleep to its timeout.
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int signalNumber : kEndingSignals) sigaddset(&ending, signalNumber);
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &ending, &previous);
+  int ready = -1;
+  int error = EINTR;
+  if (pendingSignal == 0) {
+    timespec timeout{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
+    ready = ppoll(fds, count, timeoutMs < 0 ? nullptr : &timeout, &previous);
+    error = errno;
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  errno = error;
+  return ready;
+}
 
 }  // namespace torvik

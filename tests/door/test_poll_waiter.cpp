@@ -1,9 +1,13 @@
-// The poll waiter on pipes: the flush, a wake for a key or a line byte, and the tick.
+// The poll waiter on pipes: the flush, a wake for a key or a line byte, how
+// long it sleeps given the deadlines asked for, and a signal.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <span>
 #include <vector>
 
+#include "fakes/caught_signal.h"
 #include "platform/console/screen_model.h"
 #include "platform/poll_waiter.h"
 #include "platform/serial/fossil.h"
@@ -28,8 +32,10 @@ class DescriptorConsole : public ScreenModel {
  public:
   explicit DescriptorConsole(int fd) : fd_(fd) {}
   int KeyboardDescriptor() const override { return fd_; }
+  int MillisecondsToHeldKey() const override { return heldKeyMs; }
   void Flush() override { ++flushes; }
   int flushes = 0;
+  int heldKeyMs = -1;  // a lone Esc held back for this long
 
  private:
   int fd_;
@@ -43,9 +49,11 @@ class StillClock : public Clock {
     ++asked;
     return toNextTick;
   }
+  // 50 ms a tick, so the limits below read plainly.
+  int MillisecondsUntil(std::int32_t tick) override { return tick <= now ? 0 : (tick - now) * 50; }
   std::int32_t now = 0;
   int toNextTick = 1;
-  int asked = 0;  // how often the waiter asked how long it may sleep
+  int asked = 0;  // how often the waiter asked how long it may sleep to the next tick
 };
 
 // A driver that only offers a descriptor to sleep on and counts what it is asked.
@@ -67,8 +75,24 @@ class DescriptorDriver : public FossilDriver {
     fds.push_back(pollfd{fd_, POLLIN, 0});
   }
   void FlushOutput() override { ++flushes; }
+  void AfterPoll(std::span<const pollfd> fds) override {
+    ++wakes;
+    woken.clear();
+    for (const pollfd& fd : fds) {
+      if (fd.fd == fd_) woken.push_back(fd.revents);
+    }
+  }
+  int WakeMs(bool drain) override {
+    drainAsked = drain;
+    return drain ? drainWakeMs : wakeMs;
+  }
   int polls = 0;
   int flushes = 0;
+  int wakes = 0;
+  std::vector<short> woken;  // what poll() said of the line's descriptor, as the driver was told
+  int wakeMs = -1;           // the driver's own need to wake (a DCD ask)
+  int drainWakeMs = -1;      // and while a drain waits
+  bool drainAsked = false;
 
  private:
   int fd_;
@@ -105,16 +129,65 @@ TEST_F(PollWaiterOnPipes, WakesForAByteFromTheLine) {
   EXPECT_EQ(driver.polls, 1);
 }
 
-TEST(PollWaiterTest, SleepsUntilTheNextTickWithoutAnyDescriptor) {
+TEST_F(PollWaiterOnPipes, TheDriverIsToldWhatTheSleepFoundOnItsDescriptor) {
+  clock.toNextTick = kLongTick;
+  line.MakeReadable();
+  waiter.Idle();
+  EXPECT_EQ(driver.wakes, 1);
+  EXPECT_EQ(driver.woken, (std::vector<short>{POLLIN}));
+}
+
+// The sleep ends at the soonest of what was asked since the last one: a
+// wait's end or a hook's time (WakeBy), a key the console holds back, what
+// the driver needs (with a drain, its look at output held by the system).
+// With none, only a descriptor or a signal ends it.
+TEST_F(PollWaiterOnPipes, SleepsNoLongerThanTheSoonestDeadline) {
+  const struct {
+    const char* name;
+    std::vector<std::int32_t> wakeBy;  // ticks, at 50 ms each from tick 0
+    int heldKeyMs;
+    int driverMs;
+    int drainMs;
+    bool drain;
+    int limitMs;
+  } cases[] = {
+      {"nothing asked: no limit", {}, -1, -1, -1, false, -1},
+      {"the time limit", {364}, -1, -1, -1, false, 18200},
+      {"the soonest of two", {364, 19}, -1, -1, -1, false, 950},
+      {"a deadline already passed", {0}, -1, -1, -1, false, 0},
+      {"a held Esc", {19}, 30, -1, -1, false, 30},
+      {"a DCD ask", {19}, -1, 400, -1, false, 400},
+      {"no drain: its look is not asked", {19}, -1, -1, 2, false, 950},
+      {"a drain", {19}, -1, -1, 2, true, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (std::int32_t tick : c.wakeBy) waiter.WakeBy(tick);
+    if (c.drain) waiter.WakeWhenSent();
+    console.heldKeyMs = c.heldKeyMs;
+    driver.wakeMs = c.driverMs;
+    driver.drainWakeMs = c.drainMs;
+    EXPECT_EQ(waiter.SleepLimitMs(), c.limitMs);
+    EXPECT_EQ(driver.drainAsked, c.drain);
+    // What was asked holds for one sleep only.
+    keyboard.MakeReadable();
+    waiter.Idle();
+    char key;
+    ASSERT_EQ(read(keyboard.readEnd(), &key, 1), 1);
+    console.heldKeyMs = -1;
+    driver.wakeMs = -1;
+    EXPECT_EQ(waiter.SleepLimitMs(), -1);
+  }
+}
+
+TEST(PollWaiterTest, ASignalCaughtBeforeTheSleepEndsItAtOnce) {
   DescriptorConsole console{-1};                // no keyboard descriptor
-  ASSERT_EQ(InstalledFossilDriver(), nullptr);  // and no line
-  StillClock clock;
+  ASSERT_EQ(InstalledFossilDriver(), nullptr);  // no line, and no deadline asked:
+  StillClock clock;                             // only the signal can end this sleep
   PollWaiter waiter(clock, console);
-  // With nothing to watch, only the clock's tick can end the sleep (a sleep
-  // without a timeout would never return): the waiter asks it every time.
-  for (int i = 0; i < 3; ++i) waiter.Idle();
-  EXPECT_EQ(clock.asked, 3);
-  EXPECT_EQ(console.flushes, 3);
+  CaughtSignal term(SIGTERM);
+  waiter.Idle();
+  EXPECT_EQ(console.flushes, 1);
 }
 
 TEST_F(PollWaiterOnPipes, DescriptorThatNeverSettlesIsLeftOutUntilTheNextTick) {

@@ -87,6 +87,9 @@ class Console {
   // A descriptor that poll() can watch for keys, or -1 when keys do not come
   // from a descriptor (no keyboard, or an in-memory model).
   virtual int KeyboardDescriptor() const { return -1; }
+  // Milliseconds until a key held back for the rest of a sequence (a lone
+  // Esc) is settled, or -1 when none is held: a sleep must end by then.
+  virtual int MillisecondsToHeldKey() const { return -1; }
   // Pushes out whatever output is buffered for a real terminal.
   virtual void Flush() {}
 

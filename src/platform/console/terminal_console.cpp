@@ -131,6 +131,11 @@ int TerminalConsole::KeyboardDescriptor() const {
   return keyboard_ != nullptr && !keyboardLost_ ? options_.inputFd : -1;
 }
 
+int TerminalConsole::MillisecondsToHeldKey() const {
+  if (!decoder_.Waiting()) return -1;
+  return static_cast<int>(std::max<std::int64_t>(decoder_.Deadline() - MonotonicMilliseconds(), 0));
+}
+
 bool TerminalConsole::KeyboardEnded() const {
   return (keyboard_ == nullptr || keyboardLost_) && screen_.Model().KeysQueued() == 0;
 }

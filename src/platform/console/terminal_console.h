@@ -62,6 +62,7 @@ class TerminalConsole final : public Console {
   bool KeyWaiting() override;
   std::uint8_t ReadKeyByte() override;
   int KeyboardDescriptor() const override;
+  int MillisecondsToHeldKey() const override;
   void Flush() override;
   // With no terminal to read keys from, or once it has hung up.
   bool KeyboardEnded() const override;

@@ -5,9 +5,16 @@
 // closes it when it ends. Received bytes wait in a ring of the line's own
 // (RxBuffer: fixed in size, its space reused, the rest left to the system);
 // sent bytes wait in the TxBuffer and go out under its policy. Status(), Read(), FlushOutput(),
-// AwaitOutput() and AddPollDescriptors() are the same for every backend and
-// only ever sleep in poll(). A line once gone stays gone: it reads as carrier
-// lost, drops what is sent to it, and offers no descriptor to sleep on.
+// AwaitOutput(), AddPollDescriptors(), Woken() and WakeMs() are the same for
+// every backend and only ever sleep in poll(). A line once gone stays gone:
+// it reads as carrier lost, drops what is sent to it, and offers no
+// descriptor to sleep on.
+//
+// Status() makes no system call while the line knows the answer: input is
+// read when a sleep on the descriptor reports it (Woken), or when a read has
+// left some in the system; whether output has left is asked of the system
+// only while its buffer may still hold some and the line's own is empty,
+// and no longer once it has said none.
 //
 // A backend supplies the rest through the private hooks: the one system call
 // that reads or writes, what a received block means (raw data, or telnet to
@@ -77,7 +84,9 @@ class BufferedLine : public SerialLine {
   std::optional<std::uint8_t> Read() final;
   void FlushOutput() final;
   void AwaitOutput(int timeoutMs) final;
-  void AddPollDescriptors(std::vector<pollfd>& fds) const final;
+  void AddPollDescriptors(std::vector<pollfd>& fds) final;
+  void Woken(std::span<const pollfd> fds, LineTime now) final;
+  int WakeMs(bool drain, LineTime now) const final;
   LineCounters Counters() const final { return tx_.Counters(); }
   // Received bytes not read yet, and the space the receive buffer holds.
   std::size_t Unread() const { return rx_.Size(); }
@@ -90,7 +99,7 @@ class BufferedLine : public SerialLine {
 
   // What the descriptor holds, into the receive buffer (through Receive), as
   // far as the buffer has room and the window's budget goes.
-  void ReadAvailable();
+  void ReadAvailable(LineTime now);
   // Fits: Receive never gives more data than the block that ReadSome read.
   void AppendReceived(std::span<const std::uint8_t> bytes);
   void DiscardReceived();
@@ -116,28 +125,37 @@ class BufferedLine : public SerialLine {
   // A block that ReadSome brought; the backend appends the data in it.
   virtual void Receive(std::span<const std::uint8_t> block) = 0;
   virtual bool IsGoneError(int error) const = 0;
-  // Asks the device for carrier where it is asked rather than told; never
-  // called on a line that is gone.
+  // Whether carrier is asked of the device rather than told by it (a
+  // device with modem lines); RefreshCarrier asks, never on a gone line.
+  virtual bool AsksCarrier() const { return false; }
   virtual void RefreshCarrier() {}
   // Bytes sent that the system still holds (the tty's buffer, the socket's).
   virtual std::size_t SystemQueued() const = 0;
+  // The system has said it holds none: a device waits here for the last
+  // bytes of its transmitter.
+  virtual void SystemEmptied() {}
   virtual void OnGone() {}
 
-  using TimePoint = std::chrono::steady_clock::time_point;
   // There is room for the peer's bytes and their answers.
   bool HasRoomForInput() const { return !gone_ && rx_.Free() > 0 && tx_.Headroom() >= kAnswerHeadroom; }
   // What the window in force at now still lets the line read.
-  std::size_t ReadBudgetLeft(TimePoint now) const;
-  // The peer's bytes may be read now: room, and budget left.
-  bool TakesInput(TimePoint now) const { return HasRoomForInput() && ReadBudgetLeft(now) > 0; }
+  std::size_t ReadBudgetLeft(LineTime now) const;
+  // The peer's bytes may be read: room, and the window's budget not spent.
+  bool TakesInput() const { return HasRoomForInput() && !paced_; }
   // How long Read() sleeps before it looks at the line again.
-  int ReadWakeMs(TimePoint now) const;
+  int ReadWakeMs(LineTime now) const;
+  // The system may still hold output: asked, and forgotten once it says no.
+  bool SystemHoldsOutput();
 
   bool gone_ = false;
   RxBuffer rx_;
-  TimePoint lastRefresh_{};
-  TimePoint windowStart_{};
+  LineTime windowStart_{};
   std::size_t readInWindow_ = 0;
+  bool paced_ = false;          // the window's budget is spent until it passes
+  bool mayRead_ = true;         // input may wait in the system
+  bool sleptOn_ = false;        // a sleep on the descriptor has not been reported
+  bool systemMayHold_ = false;  // output written that the system may still hold
+  LineTime lastCarrierAsk_{};
 };
 
 }  // namespace torvik

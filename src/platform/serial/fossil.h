@@ -14,8 +14,10 @@
 // loses its carrier and never waits for output to drain.
 //
 // A line has a transmit buffer of its own: FossilSend puts the byte there and
-// the buffer goes out in blocks (when it fills, when the program keeps asking
-// the status without sending in between, before the waiter sleeps, on drain).
+// the buffer goes out in blocks (when it fills, before the waiter sleeps, on
+// drain, at the end). FossilStatus reads what the line already knows: the
+// waiter's sleep tells the driver what happened on its lines (AfterPoll), and
+// the driver says when it must be woken besides (WakeMs).
 //
 // Every wait here has a way out besides the answer it waits for, so a line
 // whose far end stops reading cannot hold the program: a signal caught by the
@@ -31,6 +33,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace torvik {
@@ -136,6 +139,16 @@ class FossilDriver {
   // For the host waiter: descriptors to sleep on, and pushing out buffered output.
   virtual void AddPollDescriptors(std::vector<pollfd>& fds) { (void)fds; }
   virtual void FlushOutput() {}
+  // The waiter's sleep has ended: fds as poll() left them (the driver's own
+  // among them, unless the sleep left them out). The lines take in what came.
+  virtual void AfterPoll(std::span<const pollfd> fds) { (void)fds; }
+  // Milliseconds until the driver must be woken at the latest, -1 for only
+  // when its descriptors say so; with drain, soon enough to see output that
+  // the system holds leave.
+  virtual int WakeMs(bool drain) {
+    (void)drain;
+    return -1;
+  }
 };
 
 // The process-wide driver; nullptr means none (every port then answers as a

@@ -83,7 +83,7 @@ bool LineDriver::HasCarrierWire(std::uint16_t port) {
 bool LineDriver::LineGone(std::uint16_t port) {
   SerialLine* line = LineOf(port);
   if (line == nullptr) return false;
-  // Asked, not remembered: a wait that asks nothing else still learns of it.
+  // Through the status, so a loop that sleeps on its own still learns of it.
   line->Status();
   return line->Gone();
 }
@@ -122,6 +122,21 @@ OutputBacklog LineDriver::Backlog(std::uint16_t port) {
 
 void LineDriver::AddPollDescriptors(std::vector<pollfd>& fds) {
   for (const auto& [port, open] : lines_) open.line->AddPollDescriptors(fds);
+}
+
+void LineDriver::AfterPoll(std::span<const pollfd> fds) {
+  const LineTime now = std::chrono::steady_clock::now();
+  for (const auto& [port, open] : lines_) open.line->Woken(fds, now);
+}
+
+int LineDriver::WakeMs(bool drain) {
+  const LineTime now = std::chrono::steady_clock::now();
+  int soonest = -1;
+  for (const auto& [port, open] : lines_) {
+    const int ms = open.line->WakeMs(drain, now);
+    if (ms >= 0 && (soonest < 0 || ms < soonest)) soonest = ms;
+  }
+  return soonest;
 }
 
 void LineDriver::FlushOutput() {

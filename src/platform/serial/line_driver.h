@@ -64,6 +64,8 @@ class LineDriver final : public FossilDriver {
   OutputBacklog Backlog(std::uint16_t port) override;
   void AddPollDescriptors(std::vector<pollfd>& fds) override;
   void FlushOutput() override;
+  void AfterPoll(std::span<const pollfd> fds) override;
+  int WakeMs(bool drain) override;
   // False for a ",local" line, for a device without modem lines (a pty) and
   // for a network port whose server has not reported the carrier (yet, or
   // ever: some terminal servers never send a modem-state notification).

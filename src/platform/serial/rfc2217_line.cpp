@@ -185,7 +185,6 @@ bool Rfc2217Line::SetRate(std::uint32_t bitsPerSecond) {
 }
 
 void Rfc2217Line::Write(std::uint8_t byte) {
-  tx_.NoteSend();
   if (Gone()) return;
   encoded_.clear();
   codec_.EncodeData(byte, encoded_);
@@ -200,7 +199,7 @@ void Rfc2217Line::SetDtr(bool raise) {
 }
 
 void Rfc2217Line::PurgeInput() {
-  ReadAvailable();  // what has already arrived goes with the rest
+  ReadAvailable(std::chrono::steady_clock::now());  // what has already arrived goes with the rest
   DiscardReceived();
   encoded_.clear();
   codec_.EncodePurgeServerReceive(encoded_);

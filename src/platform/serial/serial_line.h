@@ -5,12 +5,21 @@
 // fossil.h is the common currency: carrier, data ready, room, output empty,
 // and 0x0008 always set.
 //
+// A status ask costs nothing: it reads what the line already knows. The
+// line learns from the system when the program's sleep in poll() says that
+// something happened on its descriptor (Woken), and asks the system only
+// where it must: a device's DCD at most once a second (WakeMs says when the
+// next ask is due), and whether output the system held has left once the
+// line's own buffer is empty. A loop that sleeps on the descriptor without
+// reporting what woke it gets the same: the next status ask then looks.
+//
 // Output goes through a transmit buffer of the line's own (tx_buffer.h):
 // Write() only appends, and the buffer goes out in large non-blocking writes
-// when it fills, when Status() finds the program polling rather than writing,
-// in FlushOutput() and AwaitOutput(), and on drain and close. A line that is
-// gone (device error, connection closed) reads as carrier lost and drops
-// what is sent to it. Nothing here ever spins: every wait sleeps in poll().
+// when it fills, in FlushOutput() (the waiter calls it before every sleep),
+// in AwaitOutput() and Read(), on drain and close; never because the status
+// was asked. A line that is gone (device error, connection closed) reads as
+// carrier lost and drops what is sent to it. Nothing here ever spins: every
+// wait sleeps in poll().
 #pragma once
 
 #include <poll.h>
@@ -19,16 +28,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace torvik {
 
-// While the program writes (a byte sent since the previous status ask), the
-// status comes from the line's buffers and the device or socket is asked at
-// most this often: a screen costs one status ask per byte, and carrier or
-// input a few milliseconds old serve it as well. A program that polls always
-// gets the device's present state.
-inline constexpr std::chrono::milliseconds kStatusRefreshInterval{10};
+using LineTime = std::chrono::steady_clock::time_point;
+
+// A device's DCD is asked no more often than this: a carrier that drops is
+// seen within it, and a waiting door wakes no more often for it.
+inline constexpr std::chrono::milliseconds kCarrierAskInterval{1000};
+// While a drain waits for output that the system still holds, it looks this
+// often: there is no event for a queue that has emptied.
+inline constexpr int kDrainLookMs = 2;
 
 // What the output path has done; the benchmarks read it.
 struct LineCounters {
@@ -57,8 +69,17 @@ class SerialLine {
   virtual void AwaitOutput(int timeoutMs) = 0;
   // The descriptor to sleep on: POLLIN while the line takes input, POLLOUT
   // while output waits. A line whose reads are paced offers no POLLIN until
-  // its window has passed, so a sleep on it lasts a tick or so, never longer.
-  virtual void AddPollDescriptors(std::vector<pollfd>& fds) const = 0;
+  // its window has passed (WakeMs says when).
+  virtual void AddPollDescriptors(std::vector<pollfd>& fds) = 0;
+  // The sleep has ended at now: fds as poll() left them, the line's own
+  // descriptor among them (or not, when the sleep left it out). The line
+  // reads what came, writes on where there is room, notes a hang-up, and
+  // asks what is due.
+  virtual void Woken(std::span<const pollfd> fds, LineTime now) = 0;
+  // Milliseconds from now until the line must be woken (a DCD ask, the end of
+  // a pause in its reads; with drain, a look at output the system holds), or
+  // -1 when only its descriptor need wake it.
+  virtual int WakeMs(bool drain, LineTime now) const = 0;
   virtual LineCounters Counters() const = 0;
   // Bytes sent and not yet gone: the line's buffer and the system's.
   virtual std::size_t QueuedOutput() const = 0;

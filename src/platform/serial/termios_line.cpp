@@ -89,7 +89,10 @@ TermiosLine::TermiosLine(FileDescriptor fd, const termios& original, bool hasMod
     : BufferedLine(std::move(fd)),
       original_(original),
       hasModemLines_(hasModemLines),
-      originalModemLines_(originalModemLines) {}
+      originalModemLines_(originalModemLines) {
+  // Asked once already, at the open: the first status tells it as it was.
+  if (hasModemLines_) carrier_ = (originalModemLines_ & TIOCM_CAR) != 0;
+}
 
 TermiosLine::~TermiosLine() {
   FlushOutput();
@@ -137,6 +140,12 @@ void TermiosLine::RefreshCarrier() {
   }
 }
 
+void TermiosLine::SystemEmptied() {
+  // The kernel's buffer is empty; the transmitter may still hold a FIFO's
+  // worth, a few milliseconds at the line's rate. A signal cuts it short.
+  if (hasModemLines_) tcdrain(fd_.get());
+}
+
 std::size_t TermiosLine::SystemQueued() const {
   int queued = 0;
   if (ioctl(fd_.get(), TIOCOUTQ, &queued) != 0 || queued < 0) queued = 0;  // no count from the device: taken as sent
@@ -144,7 +153,6 @@ std::size_t TermiosLine::SystemQueued() const {
 }
 
 void TermiosLine::Write(std::uint8_t byte) {
-  tx_.NoteSend();
   if (Gone()) return;
   tx_.Append(std::span(&byte, 1));
   if (tx_.Full()) FlushOutput();

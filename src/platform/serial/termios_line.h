@@ -9,10 +9,15 @@
 // as it was until SetRate, and RTS/CTS flow control stays as the sysop set it
 // on the device (stty crtscts). Everything is put back when the line closes.
 //
-// Carrier is DCD, DTR is DTR (TIOCMBIS/TIOCMBIC). A device without modem
-// lines (a pty answers ENOTTY, older kernels EINVAL) reads as carrier present
-// and ignores DTR, so a pty pair can serve as a null-modem cable. Output
-// empty means the line's own buffer and the kernel's (TIOCOUTQ) are both empty.
+// Carrier is DCD, DTR is DTR (TIOCMBIS/TIOCMBIC). DCD gives no event while
+// CLOCAL is set, so it is asked (TIOCMGET) at the open and then at most once
+// a second, at a wake: a carrier that drops is seen within the second. A
+// device without modem lines (a pty answers ENOTTY, older kernels EINVAL)
+// reads as carrier present and ignores DTR, so a pty pair can serve as a
+// null-modem cable; its hang-up comes as an event (POLLHUP, then EIO). Output
+// empty means the line's own buffer and the kernel's (TIOCOUTQ) are both
+// empty, and on a device with modem lines the transmitter too (tcdrain once
+// the kernel's buffer is).
 #pragma once
 
 #include <termios.h>
@@ -53,8 +58,10 @@ class TermiosLine final : public BufferedLine {
   ssize_t WriteSome(const std::uint8_t* data, std::size_t size) override;
   void Receive(std::span<const std::uint8_t> block) override { AppendReceived(block); }
   bool IsGoneError(int error) const override;
+  bool AsksCarrier() const override { return hasModemLines_; }
   void RefreshCarrier() override;             // DCD, from the modem lines
   std::size_t SystemQueued() const override;  // TIOCOUTQ
+  void SystemEmptied() override;              // tcdrain
 
   termios original_;
   bool hasModemLines_;

@@ -17,11 +17,6 @@ void TxBuffer::Clear() {
   kept_ = 0;
 }
 
-bool TxBuffer::NoteStatus() {
-  if (pollsWithoutSend_ < kStatusPollsBeforeFlush) ++pollsWithoutSend_;
-  return pollsWithoutSend_ >= kStatusPollsBeforeFlush;
-}
-
 void TxBuffer::Consume(std::size_t n) {
   head_ += n;
   kept_ = kept_ > n ? kept_ - n : 0;

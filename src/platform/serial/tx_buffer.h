@@ -3,11 +3,10 @@
 // The bytes that the program sends wait here until the line writes them out
 // in one block. The policy that keeps large screens in large writes while an
 // interactive prompt never sits in the buffer: write out when the buffer is
-// full, and when the status is asked kStatusPollsBeforeFlush times in a row
-// without a byte sent in between (the program is polling for input, not
-// writing). A channel asks the status once or twice per byte it sends (its
-// room check, then FossilSend's), so only a third ask in a row means polling.
-// The waiter and the lines' own waits flush before they sleep as well.
+// full, and whenever the program is about to wait (the waiter and the lines'
+// own waits flush before they sleep), on drain and at the end. Asking the
+// status never writes anything out, so a colour code or a hook run between
+// two bytes costs no system call.
 //
 // Writing out goes through a callback that makes one non-blocking system
 // call; what the system does not take stays buffered, in order.
@@ -31,7 +30,6 @@ namespace torvik {
 
 inline constexpr std::size_t kTxBufferSize = 4096;
 inline constexpr std::size_t kTxQueueLimit = 4 * kTxBufferSize;
-inline constexpr int kStatusPollsBeforeFlush = 3;
 
 class TxBuffer {
  public:
@@ -56,13 +54,6 @@ class TxBuffer {
   void DiscardUnkept();
   void Clear();
 
-  void NoteSend() { pollsWithoutSend_ = 0; }
-  // Counts one status ask; true when the program is polling and the buffer
-  // should go out.
-  bool NoteStatus();
-  // The program is polling, not writing: as many asks in a row as make it flush.
-  bool Polling() const { return pollsWithoutSend_ >= kStatusPollsBeforeFlush; }
-
   // writeSome(data, size) makes one system call and gives the bytes taken,
   // 0 when the system would block, or -1 when the line has failed.
   template <class WriteSome>
@@ -78,7 +69,6 @@ class TxBuffer {
   std::vector<std::uint8_t> bytes_;
   std::size_t head_ = 0;
   std::size_t kept_ = 0;
-  int pollsWithoutSend_ = 0;
   LineCounters counters_;
 };
 

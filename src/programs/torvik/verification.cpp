@@ -1,6 +1,7 @@
 // verification.cpp - the spine: start-up, the stage order, the end, the hooks.
 #include "programs/torvik/verification.h"
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <limits>
@@ -204,6 +205,15 @@ void Verification::WatchCarrierAndTime() {
     LogLine(kTimeLimitEvent);
     EndRun();
   }
+  services_.waiter.WakeBy(CallTimer.Deadline);
+}
+
+std::int32_t NextStatusClockTick(const Timer& callTimer, std::int32_t shown) {
+  // The clock shows round((Deadline - now) / 18.2064699) and turns to shown - 1
+  // at the first tick at which that falls below shown - 0.5.
+  const double turn = std::floor(static_cast<double>(callTimer.Deadline) - kTicksPerSecond * (shown - 0.5)) + 1;
+  constexpr double kHighest = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(std::min(turn, kHighest));
 }
 
 void Verification::ShowStatusClock() {
@@ -218,6 +228,8 @@ void Verification::ShowStatusClock() {
   constexpr double kLowest = 0;
   constexpr double kHighest = std::numeric_limits<std::int32_t>::max();
   std::int32_t seconds = static_cast<std::int32_t>(left < kLowest ? kLowest : left > kHighest ? kHighest : left);
+  // The door need not wake before the clock turns: once a second, or never at 00:00:00.
+  if (seconds > 0) services_.waiter.WakeBy(NextStatusClockTick(CallTimer, seconds));
   if (seconds == LastShownSeconds) return;
   LastShownSeconds = seconds;
   OverwriteAt(StatusLine, TimeToStr(seconds, PString(kStatusTimePicture)), kStatusTimeColumn);

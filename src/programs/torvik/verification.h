@@ -77,6 +77,10 @@ inline constexpr std::string_view MakerText = "Copyright 2026 The TORVIK Project
 // The banner line the program shows before anything else.
 std::string BannerText();
 
+// The first tick at which the status clock, now showing shown seconds (more
+// than 0) of callTimer, shows one second less: when it next needs drawing.
+std::int32_t NextStatusClockTick(const Timer& callTimer, std::int32_t shown);
+
 class Verification : public DoorChannel {
  public:
   // Where the hooks learn of a signal that arrived: the signal number or 0.

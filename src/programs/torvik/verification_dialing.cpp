@@ -113,6 +113,7 @@ void Verification::AwaitHangUp() {
     RunIdleHooks();  // the status clock
     CheckSignals();
     EndIfLineGone();
+    services_.waiter.WakeBy(grace.Deadline);
     services_.waiter.Idle();
   }
 }
@@ -201,6 +202,7 @@ Verification::ModemChar Verification::ReadModemChar(std::uint16_t port, Timer& t
       FossilLastStatus = static_cast<std::uint16_t>(FossilLastStatus | kStatusTimedOut);
       return ModemChar{ModemRead::kTimedOut};
     }
+    services_.waiter.WakeBy(timer.Deadline);
     services_.waiter.Idle();
   }
 }

@@ -169,10 +169,12 @@ void Verification::Failed() {
 
 void Verification::DrainLine() {
   // Until everything sent to the caller has left the port; the hooks run on
-  // every poll, and the waiter sleeps between polls.
+  // every poll, and the waiter sleeps between polls until the line's output
+  // has gone, so the drain ends within moments of the last byte.
   for (;;) {
     RunIdleHooks();
     if ((FossilStatus(Remote.Port) & kStatusOutputEmpty) != 0) break;
+    services_.waiter.WakeWhenSent();
     services_.waiter.Idle();
   }
   Wait(kDrainPauseSeconds);

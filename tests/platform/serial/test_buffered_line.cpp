@@ -93,7 +93,7 @@ TEST(BufferedLineFlood, ReadingGoesOnWindowAfterWindow) {
   // As a waiting program asks: status, then a sleep on the line's descriptor.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (line->taken < 4 * 16384u && std::chrono::steady_clock::now() < deadline) {
-    for (int ask = 0; ask < kStatusPollsBeforeFlush; ++ask) line->Status();
+    line->Status();
     std::vector<pollfd> fds;
     line->AddPollDescriptors(fds);
     ASSERT_EQ(fds.size(), 1u);

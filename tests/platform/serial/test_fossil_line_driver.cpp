@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "fakes/rfc2217_test_server.h"
 #include "platform/serial/fossil.h"
@@ -29,6 +30,14 @@ TEST(LineDriverNames, PortNIsTorvikComNPlusOne) {
 class LineDriverTest : public ::testing::Test {
  protected:
   void TearDown() override { ::unsetenv("TORVIK_COM2"); }
+  // One sleep as the door's waiter sleeps: on the lines' descriptors, for at
+  // most ms, the driver told afterwards what woke it.
+  void SleepOnTheLines(int ms) {
+    std::vector<pollfd> fds;
+    driver.AddPollDescriptors(fds);
+    ::poll(fds.data(), fds.size(), ms);
+    driver.AfterPoll(fds);
+  }
   LineDriver driver;
   ScopedFossilDriver scope{&driver};
 };
@@ -116,7 +125,7 @@ TEST_F(LineDriverTest, ANetworkPortHasACarrierWireOnceItsServerReportsIt) {
     ASSERT_NE(line, nullptr);
     for (int i = 0; i < 250 && !line->CarrierReported(); ++i) {
       FossilStatus(1);
-      ::poll(nullptr, 0, 20);
+      SleepOnTheLines(20);
     }
     ASSERT_TRUE(line->CarrierReported());
     const bool wire = *suffix == '\0';
@@ -128,7 +137,7 @@ TEST_F(LineDriverTest, ANetworkPortHasACarrierWireOnceItsServerReportsIt) {
 
 // The pty's other end closes, as a USB adapter is unplugged: the line is gone,
 // reads as carrier lost whatever its name says, and a wait asking only
-// whether it is gone learns it.
+// whether it is gone learns it at its next wake, which the hang-up brings.
 TEST_F(LineDriverTest, APtyWhoseOtherEndClosesIsGone) {
   for (const char* suffix : {"", ",local"}) {
     SCOPED_TRACE(suffix);
@@ -139,6 +148,7 @@ TEST_F(LineDriverTest, APtyWhoseOtherEndClosesIsGone) {
     EXPECT_FALSE(LineIsGone(1));
     EXPECT_NE(FossilStatus(1) & kStatusCarrier, 0);
     ::close(master);
+    SleepOnTheLines(5000);  // the hang-up wakes it at once
     EXPECT_TRUE(LineIsGone(1));
     EXPECT_EQ(FossilStatus(1), kStatusAlwaysSet | kStatusRoom | kStatusOutputEmpty);
     FossilClose(1);

@@ -239,7 +239,7 @@ TEST(Rfc2217Hostile, RequestsOfAServerThatNeverReadsQueueABoundedAnswer) {
       const std::size_t taken = server.SendSome(block);
       sent += taken;
       refusedInARow = taken == 0 ? refusedInARow + 1 : 0;
-      for (int ask = 0; ask < kStatusPollsBeforeFlush; ++ask) line->Status();  // polling: reads what came
+      line->Status();  // polling: reads what came
       largest = std::max(largest, line->QueuedOutput());
       if (taken == 0) {
         std::vector<pollfd> fds;

@@ -177,15 +177,17 @@ TEST_F(TermiosLineTest, APtyIsANullModemCable) {
   EXPECT_NE(line->Status() & kStatusCarrier, 0);
 }
 
-TEST_F(TermiosLineTest, BufferGoesOutWhenTheProgramPollsNotWhileItWrites) {
+TEST_F(TermiosLineTest, BufferGoesOutWhenTheProgramWaitsNeverForAStatusAsk) {
   for (std::uint8_t b : Bytes{'a', 'b', 'c'}) {
     line->Status();  // a channel asks before each byte
     line->Write(b);
   }
-  line->Status();
-  line->Status();
+  // However often the status is asked (a hook's carrier watch at every
+  // colour code), nothing is written until the program waits.
+  for (int ask = 0; ask < 10; ++ask) line->Status();
   EXPECT_FALSE(pty.MasterHasInput());
-  line->Status();  // the third ask in a row: the program is polling
+  EXPECT_EQ(line->Counters().writeCalls, 0u);
+  line->FlushOutput();  // what the waiter does before it sleeps
   EXPECT_EQ(pty.Receive(3), (Bytes{'a', 'b', 'c'}));
 
   // A full buffer goes out by itself, in one write.
@@ -249,9 +251,9 @@ TEST_F(TermiosLineTest, AFloodReadSlowerThanItComesKeepsTheReceiveBufferBounded)
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (read < kFlood && std::chrono::steady_clock::now() < deadline) {
     if (sent < kFlood) sent += pty.SendSome(kFlood - sent, static_cast<std::uint8_t>(sent));
-    for (int ask = 0; ask < kStatusPollsBeforeFlush; ++ask) line->Status();  // polling: takes in what came
+    line->Status();  // takes in what its last sleep found
     std::size_t take = sent < kFlood ? line->Unread() / 2 : line->Unread();
-    if (line->Unread() == 0) {
+    if (take == 0) {
       std::vector<pollfd> fds;
       line->AddPollDescriptors(fds);
       ::poll(fds.data(), fds.size(), 10);
