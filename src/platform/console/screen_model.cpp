@@ -1,6 +1,8 @@
 // screen_model.cpp - the console in memory: cells, window, cursor, wrap and scroll, keys.
 #include "platform/console/screen_model.h"
 
+#include <algorithm>
+
 namespace torvik {
 
 ScreenModel::ScreenModel() = default;
@@ -42,10 +44,11 @@ void ScreenModel::LineFeed() {
     ++row_;
     return;
   }
+  // A row's cells lie side by side: each row's part of the window moves up whole.
+  const int width = window_.right - window_.left + 1;
   for (int row = window_.top; row < window_.bottom; ++row) {
-    for (int column = window_.left; column <= window_.right; ++column) {
-      cells_[Index(column, row)] = cells_[Index(column, row + 1)];
-    }
+    const auto from = cells_.begin() + Index(window_.left, row + 1);
+    std::copy(from, from + width, cells_.begin() + Index(window_.left, row));
   }
   for (int column = window_.left; column <= window_.right; ++column) {
     cells_[Index(column, window_.bottom)] = Cell{' ', attribute_};

@@ -48,16 +48,29 @@ bool LineDriver::Activate(std::uint16_t port, std::uint16_t& info) {
       return false;
     }
     lines_[port] = OpenLine{std::move(line), local, carrierWire};
+    found_ = nullptr;
   }
   info = kFossilInfoWord;
   return true;
 }
 
-void LineDriver::Deactivate(std::uint16_t port) { lines_.erase(port); }
+void LineDriver::Deactivate(std::uint16_t port) {
+  lines_.erase(port);
+  found_ = nullptr;
+}
+
+LineDriver::OpenLine* LineDriver::Find(std::uint16_t port) {
+  if (found_ != nullptr && foundPort_ == port) return found_;
+  const auto found = lines_.find(port);
+  if (found == lines_.end()) return nullptr;
+  foundPort_ = port;
+  found_ = &found->second;
+  return found_;
+}
 
 SerialLine* LineDriver::LineOf(std::uint16_t port) {
-  const auto found = lines_.find(port);
-  return found != lines_.end() ? found->second.line.get() : nullptr;
+  OpenLine* open = Find(port);
+  return open != nullptr ? open->line.get() : nullptr;
 }
 
 std::uint16_t LineDriver::SetRate(std::uint16_t port, std::uint32_t bitsPerSecond) {
@@ -68,16 +81,16 @@ std::uint16_t LineDriver::SetRate(std::uint16_t port, std::uint32_t bitsPerSecon
 }
 
 std::uint16_t LineDriver::Status(std::uint16_t port) {
-  const auto found = lines_.find(port);
-  if (found == lines_.end()) return kIdleLineStatus;
-  std::uint16_t status = found->second.line->Status();
-  if (found->second.local && !found->second.line->Gone()) status |= kStatusCarrier;
+  OpenLine* open = Find(port);
+  if (open == nullptr) return kIdleLineStatus;
+  std::uint16_t status = open->line->Status();
+  if (open->local && !open->line->Gone()) status |= kStatusCarrier;
   return status;
 }
 
 bool LineDriver::HasCarrierWire(std::uint16_t port) {
-  const auto found = lines_.find(port);
-  return found != lines_.end() && found->second.carrierWire && found->second.line->CarrierReported();
+  OpenLine* open = Find(port);
+  return open != nullptr && open->carrierWire && open->line->CarrierReported();
 }
 
 bool LineDriver::LineGone(std::uint16_t port) {

@@ -86,7 +86,13 @@ class LineDriver final : public FossilDriver {
     bool local = false;        // no carrier detect: carrier while the line is there
     bool carrierWire = false;  // the carrier bit follows a real DCD
   };
+  // The open line of a port, or nullptr; the last one found is kept, since
+  // a screen asks for the same port twice a byte.
+  OpenLine* Find(std::uint16_t port);
+
   std::map<std::uint16_t, OpenLine> lines_;
+  std::uint16_t foundPort_ = kNoRemotePort;
+  OpenLine* found_ = nullptr;
   std::string lastError_;
 };
 

@@ -154,7 +154,7 @@ std::size_t TermiosLine::SystemQueued() const {
 
 void TermiosLine::Write(std::uint8_t byte) {
   if (Gone()) return;
-  tx_.Append(std::span(&byte, 1));
+  tx_.Append(byte);
   if (tx_.Full()) FlushOutput();
 }
 

@@ -48,6 +48,12 @@ class TxBuffer {
   // The bytes whole, or none of them (false) when they would pass the limit.
   // May pass the capacity by what one call appends (an escape, a command).
   bool Append(std::span<const std::uint8_t> bytes);
+  // One byte of data, the commonest case: false when it would pass the limit.
+  bool Append(std::uint8_t byte) {
+    if (Headroom() == 0) return false;
+    bytes_.push_back(byte);
+    return true;
+  }
   // What is buffered now must survive DiscardUnkept (line commands queued
   // behind data keep their place; only data after the last one is dropped).
   void KeepAll() { kept_ = Size(); }
