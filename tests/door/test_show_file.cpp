@@ -1,5 +1,8 @@
 // ShowFile: screen files through the colour-code reader, in blocks, and files that do not open.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +14,7 @@
 #include "door/console_channel.h"
 #include "door/fossil_channel.h"
 #include "door_fixture.h"
+#include "platform/serial/line_driver.h"
 
 namespace torvik {
 namespace {
@@ -117,6 +121,81 @@ TEST_F(ShowFileTest, LocalScreenShowsTheFileInItsColours) {
   EXPECT_EQ(screen.At(1, 1), (Cell{'A', 0x1E}));
   EXPECT_EQ(screen.At(2, 1), (Cell{'B', 0x1E}));
   EXPECT_EQ(screen.At(1, 2), (Cell{'C', 0x1E}));
+}
+
+// The caller's side of a pty line: while the door sleeps, what it flushed is read.
+class CallerReadingWaiter final : public Waiter {
+ public:
+  CallerReadingWaiter(ManualClock& clock, int master) : clock_(clock), master_(master) {}
+  void Idle() override {
+    if (FossilDriver* driver = InstalledFossilDriver()) driver->FlushOutput();
+    Read();
+    clock_.Advance(1);
+  }
+  void Read() {
+    char block[4096];
+    pollfd fd{master_, POLLIN, 0};
+    while (::poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) != 0) {
+      const ssize_t got = ::read(master_, block, sizeof block);
+      if (got <= 0) return;
+      received.append(block, static_cast<std::size_t>(got));
+    }
+  }
+  std::string received;
+
+ private:
+  ManualClock& clock_;
+  int master_;
+};
+
+// A screen that changes colour every few characters, through a line that
+// asks its status at every colour code (the carrier watch does, in the hook
+// that SetColour runs): the line is written when its buffer fills and when
+// the door waits, never for a status ask, so the screen goes out in as few
+// writes as its size needs.
+TEST(ShowFileOnAPty, AColourHeavyScreenReachesTheLineInFewWrites) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) GTEST_SKIP() << "no pseudo-terminal";
+  ::setenv("TORVIK_COM1", ptsname(master), 1);
+  LineDriver lines;
+  ScopedFossilDriver installed(&lines);
+  ScreenModel screen;
+  ManualClock clock;
+  CallerReadingWaiter waiter(clock, master);
+  DoorServices services{screen, clock, waiter};
+  FossilChannel remote(services);
+  ASSERT_TRUE(remote.Init(0, true, 0, kEmulationAnsi));
+  struct CarrierWatch {
+    int asks = 0;
+    void Run() {
+      FossilStatus(0);
+      ++asks;
+    }
+  } watch;
+  remote.AddIdleHook(MemberIdleHook<&CarrierWatch::Run>(watch));
+
+  std::string screenFile;
+  for (int line = 0; line < 300; ++line)
+    screenFile +=
+        "\x01\x0EYellow \x01\x0B"
+        "cyan \x01\x0Fwhite\r\n";
+  const std::string path = ::testing::TempDir() + "colours.scr";
+  std::ofstream(path, std::ios::binary) << screenFile;
+  remote.ShowFile(PString(path));
+  lines.FlushOutput();
+  waiter.Read();
+  std::filesystem::remove(path);
+
+  // The first line starts from attribute 0; every later one from white.
+  std::string expected = "\x1b[1;33mYellow \x1b[36mcyan \x1b[37mwhite\r\n";
+  for (int line = 1; line < 300; ++line) expected += "\x1b[33mYellow \x1b[36mcyan \x1b[37mwhite\r\n";
+  EXPECT_EQ(waiter.received, expected);
+  EXPECT_EQ(watch.asks, 1 + 3 * 300);  // ShowFile's own run, then one a colour code
+  // 10,202 bytes: two full blocks of 4 KiB and the rest.
+  EXPECT_LE(lines.LineOf(0)->Counters().writeCalls, 3u);
+  remote.Done();
+  ::unsetenv("TORVIK_COM1");
+  ::close(master);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Timers and Wait: deadlines to the nearest tick, expiry, midnight, and hooks while waiting.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "door/console_channel.h"
 #include "door/timer.h"
 #include "door_fixture.h"
@@ -26,6 +28,15 @@ TEST_F(WaitTest, WaitRunsTheHooksOnEveryTickUntilTheTimeHasPassed) {
     EXPECT_EQ(clock.Now() - start, c.ticks) << c.seconds;
     EXPECT_EQ(hook.runs, c.ticks + 1) << c.seconds;  // at least once, then once a tick
   }
+}
+
+// The host waiter sleeps until the soonest deadline asked for: a Wait asks
+// for its own end at every sleep, so a door in a pause wakes when it ends.
+TEST_F(WaitTest, WaitAsksToBeWokenAtItsEnd) {
+  ConsoleChannel channel(services);
+  const std::int32_t start = clock.Now();
+  channel.Wait(1.0);
+  EXPECT_EQ(waiter.AskedAtLastSleep(), std::optional<std::int32_t>(start + 19));
 }
 
 TEST(TimerTest, DeadlineIsTakenToTheNearestTick) {

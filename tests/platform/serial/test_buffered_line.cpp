@@ -3,7 +3,8 @@
 // window after window, and a caught signal still ends a read that waits.
 // And the status of output, on a system that takes every byte written and
 // holds it until the test lets it go, as a UART at 2400 bit/s holds a screen
-// long after the write returned.
+// long after the write returned. And what a status ask costs: nothing the
+// line knows already, a DCD asked at most once a second.
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fakes/caught_signal.h"
 #include "platform/serial/buffered_line.h"
@@ -128,6 +130,7 @@ class HeldLine final : public BufferedLine {
 
  private:
   ssize_t ReadSome(std::uint8_t*, std::size_t) override {
+    ++reads;
     errno = EAGAIN;
     return -1;
   }
@@ -138,7 +141,44 @@ class HeldLine final : public BufferedLine {
   }
   void Receive(std::span<const std::uint8_t> block) override { AppendReceived(block); }
   bool IsGoneError(int) const override { return false; }
-  std::size_t SystemQueued() const override { return held; }
+  std::size_t SystemQueued() const override {
+    ++queueAsks;
+    return held;
+  }
+
+ public:
+  int reads = 0;              // read() calls
+  mutable int queueAsks = 0;  // output-queue ioctls
+};
+
+// A device with modem lines whose DCD the test sets; the line counts its asks.
+class DcdLine final : public BufferedLine {
+ public:
+  DcdLine() : BufferedLine(FileDescriptor(::open("/dev/null", O_RDWR | O_CLOEXEC))) {}
+  bool SetRate(std::uint32_t) override { return true; }
+  std::uint32_t Rate() const override { return 38400; }
+  void Write(std::uint8_t byte) override { tx_.Append(byte); }
+  void SetDtr(bool) override {}
+  void PurgeInput() override {}
+  void PurgeOutput() override {}
+
+  bool dcd = true;
+  int asks = 0;  // TIOCMGET calls
+
+ private:
+  ssize_t ReadSome(std::uint8_t*, std::size_t) override {
+    errno = EAGAIN;
+    return -1;
+  }
+  ssize_t WriteSome(const std::uint8_t*, std::size_t size) override { return static_cast<ssize_t>(size); }
+  void Receive(std::span<const std::uint8_t>) override {}
+  bool IsGoneError(int) const override { return false; }
+  std::size_t SystemQueued() const override { return 0; }
+  bool AsksCarrier() const override { return true; }
+  void RefreshCarrier() override {
+    ++asks;
+    carrier_ = dcd;
+  }
 };
 
 // The drain before the line closes waits for "output empty": bytes still in
@@ -153,6 +193,75 @@ TEST(BufferedLine, OutputIsEmptyOnlyOnceTheSystemHasSentItToo) {
   line.held = 0;
   EXPECT_EQ(line.Status() & kStatusOutputEmpty, kStatusOutputEmpty);
   EXPECT_EQ(line.QueuedOutput(), 0u);
+}
+
+// Once the line has looked, asking its status again and again (a colour
+// code's hooks, a byte's room check) asks the system nothing: input is read
+// when a wake reports it, the output queue until it has said it is empty.
+TEST(BufferedLine, AStatusAskCostsNoSystemCallOnceTheLineKnows) {
+  HeldLine line;
+  line.Status();
+  EXPECT_EQ(line.reads, 1);  // nothing waits: the system says so once
+  for (int ask = 0; ask < 1000; ++ask) line.Status();
+  EXPECT_EQ(line.reads, 1);
+  EXPECT_EQ(line.queueAsks, 0);  // nothing was written
+
+  line.Write('x');
+  line.FlushOutput();
+  line.held = 0;  // sent at once
+  EXPECT_EQ(line.Status() & kStatusOutputEmpty, kStatusOutputEmpty);
+  for (int ask = 0; ask < 1000; ++ask) line.Status();
+  EXPECT_EQ(line.queueAsks, 1);
+
+  // A wake that found input on the descriptor: the line reads, once.
+  const auto now = std::chrono::steady_clock::now();
+  std::vector<pollfd> fds;
+  line.AddPollDescriptors(fds);
+  ASSERT_EQ(fds.size(), 1u);
+  fds[0].revents = POLLIN;
+  line.Woken(fds, now);
+  EXPECT_EQ(line.reads, 2);
+  fds[0].revents = 0;
+  line.Woken(fds, now);
+  line.Status();
+  EXPECT_EQ(line.reads, 2);
+}
+
+// DCD gives no event: it is asked at a wake, at most once a second, and the
+// line says when the next ask is due so a waiting door wakes for it.
+TEST(BufferedLine, DcdIsAskedAtMostOnceASecond) {
+  DcdLine line;
+  const auto start = std::chrono::steady_clock::now();
+  using std::chrono::milliseconds;
+  line.Woken({}, start);
+  EXPECT_EQ(line.asks, 1);
+  for (int ms = 0; ms < 1000; ms += 10) {
+    line.Woken({}, start + milliseconds(ms));
+    for (int ask = 0; ask < 10; ++ask) line.Status();
+  }
+  EXPECT_EQ(line.asks, 1);
+  EXPECT_EQ(line.WakeMs(false, start + milliseconds(400)), 600);
+  line.dcd = false;
+  EXPECT_NE(line.Status() & kStatusCarrier, 0);  // not asked yet
+  line.Woken({}, start + milliseconds(1000));
+  EXPECT_EQ(line.asks, 2);
+  EXPECT_EQ(line.Status() & kStatusCarrier, 0);
+  EXPECT_EQ(line.WakeMs(false, start + milliseconds(1000)), 1000);
+}
+
+// While a drain waits for output that only the system holds, the line asks
+// to be woken soon: the queue's emptying gives no event.
+TEST(BufferedLine, ADrainIsWokenSoonWhileTheSystemHoldsOutput) {
+  HeldLine line;
+  const auto now = std::chrono::steady_clock::now();
+  EXPECT_EQ(line.WakeMs(true, now), -1);  // nothing written
+  line.Write('x');
+  line.FlushOutput();
+  EXPECT_EQ(line.WakeMs(false, now), -1);  // no drain: nothing to wake for
+  EXPECT_EQ(line.WakeMs(true, now), kDrainLookMs);
+  line.held = 0;
+  line.Status();  // the system says it holds none
+  EXPECT_EQ(line.WakeMs(true, now), -1);
 }
 
 }  // namespace

@@ -221,6 +221,21 @@ TEST_F(TermiosLineTest, ALineThatIsGoneLosesCarrierAndNeverHangs) {
   line->AwaitOutput(10);
 }
 
+// A pty's hang-up needs no asking: a sleep on the line wakes for it at once
+// (POLLHUP), and the line, told so, reads it as gone.
+TEST_F(TermiosLineTest, AHangUpWakesASleepOnTheLineAndIsSeenAsGone) {
+  EXPECT_NE(line->Status() & kStatusCarrier, 0);
+  pty.CloseMaster();
+  std::vector<pollfd> fds;
+  line->AddPollDescriptors(fds);
+  ASSERT_EQ(fds.size(), 1u);
+  EXPECT_EQ(::poll(fds.data(), fds.size(), kGenerousMs), 1);
+  EXPECT_NE(fds[0].revents & POLLHUP, 0);
+  line->Woken(fds, std::chrono::steady_clock::now());
+  EXPECT_TRUE(line->Gone());
+  EXPECT_EQ(line->Status() & kStatusCarrier, 0);
+}
+
 TEST_F(TermiosLineTest, ReadOfALineThatNeverSendsGivesUpOnACaughtSignal) {
   CaughtSignal signal(SIGTERM);  // caught before the read sleeps: no EINTR to wake it
   EXPECT_EQ(line->Read(), std::nullopt);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <optional>
 #include <regex>
 #include <string>
 
@@ -63,6 +64,50 @@ TEST_F(VerificationHooks, TheStatusLineDrawsTheNameItDoesNotObeyIt) {
   verification.Init();
   verification.RunIdleHooks();
   EXPECT_EQ(screen.RowText(25), " Mallory Crook\rSysop\b\b" + std::string(48, ' ') + "00:30:00  ");
+  verification.Done();
+}
+
+// A waiting door sleeps until the status clock next turns, once a second,
+// and no later than the time limit; the tick is the first at which the
+// seconds shown, rounded to the nearest, drop by one.
+TEST(StatusClockTick, IsTheFirstTickThatShowsOneSecondLess) {
+  const struct {
+    std::int32_t deadline;
+    std::int32_t shown;
+    std::int32_t tick;
+  } cases[] = {
+      {33772, 1800, 1010},  // 1799.47 s left at 1010, 1799.53 at 1009
+      {33772, 1799, 1028},  // 18 ticks on: one second of 18.2
+      {33772, 1, 33763},    // 0.49 s left: 00:00:00
+      {100, 2, 73},
+  };
+  for (const auto& c : cases) {
+    Timer timer;
+    timer.Deadline = c.deadline;
+    EXPECT_EQ(NextStatusClockTick(timer, c.shown), c.tick) << c.deadline << " " << c.shown;
+  }
+}
+
+TEST_F(VerificationHooks, TheHooksAskToBeRunWhenTheClockTurnsAndAtTheTimeLimit) {
+  Verification verification(services, Args({}));
+  verification.Init();  // 30 minutes from tick 1000: the limit at tick 33772
+  const struct {
+    std::int32_t now;
+    const char* shown;
+    std::int32_t asked;
+  } wakes[] = {
+      {1000, "00:30:00", 1010},
+      {1010, "00:29:59", 1028},
+      {33762, "00:00:01", 33763},
+      {33763, "00:00:00", 33772},  // nothing left to draw: only the time limit
+  };
+  for (const auto& wake : wakes) {
+    waiter.Idle();  // what was asked before holds for that sleep only
+    clock.Set(wake.now);
+    verification.RunIdleHooks();
+    EXPECT_EQ(screen.RowText(25).substr(70, 8), wake.shown) << wake.now;
+    EXPECT_EQ(waiter.Asked(), std::optional<std::int32_t>(wake.asked)) << wake.now;
+  }
   verification.Done();
 }
 
