@@ -11,9 +11,10 @@
 //
 // The yardstick is dd with 256 KiB blocks: like the converters it read()s
 // every byte into its own memory and write()s it out again, in blocks of the
-// converters' size, but looks at none of them. (cat is no yardstick: it
-// copies a file to a file inside the kernel, with copy_file_range(), and its
-// bytes never reach it.) Goal: each converter at least 0.5 x dd.
+// converters' size, but looks at none of them; dd with 1 MiB blocks, its
+// best case, is timed beside it. (cat is no yardstick: it copies a file to a
+// file inside the kernel, with copy_file_range(), and its bytes never reach
+// it.) Goal: each converter at least 0.5 x dd.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -40,6 +41,7 @@ constexpr double kBytesPerMegabyte = 1e6;
 constexpr std::uintmax_t kDefaultMebibytes = 64;
 constexpr double kGoal = 0.5;       // of dd's speed
 const char kDdBlock[] = "bs=256K";  // the converters' block size
+const char kDdLargeBlock[] = "bs=1M";
 
 struct Timing {
   double seconds = -1;  // wall clock; negative when the program failed
@@ -85,7 +87,8 @@ struct Contender {
   std::string directory;
   std::string product;  // removed before each run, so that no run pays for replacing the last one's file
   std::uintmax_t bytes = 0;
-  const Contender* yardstick = nullptr;  // the dd run over the same file; none for dd itself
+  const Contender* yardstick = nullptr;       // the dd run over the same file; none for dd itself
+  const Contender* largeYardstick = nullptr;  // dd with 1 MiB blocks
   Timing best;
 };
 
@@ -132,6 +135,9 @@ void Report(const Contender& c) {
   if (c.yardstick != nullptr && c.yardstick->best.seconds > 0) {
     std::printf("  %4.2f x dd", c.yardstick->best.seconds / run.seconds);
   }
+  if (c.largeYardstick != nullptr && c.largeYardstick->best.seconds > 0) {
+    std::printf("  %4.2f x dd bs=1M", c.largeYardstick->best.seconds / run.seconds);
+  }
   std::printf("\n");
 }
 
@@ -163,12 +169,13 @@ int main(int argc, char** argv) {
 
   // The dd runs first, so that the converters can point at them.
   std::vector<Contender> contenders;
-  contenders.reserve(2 + 2 * bins.size());
+  contenders.reserve(4 + 2 * bins.size());
   contenders.push_back({"dd .TXT",
                         {"dd", "if=BIG.TXT", "of=copy", kDdBlock, "status=none"},
                         dir,
                         dir + "/copy",
                         sourceBytes,
+                        nullptr,
                         nullptr,
                         {}});
   contenders.push_back({"dd .SCR",
@@ -177,15 +184,46 @@ int main(int argc, char** argv) {
                         listDir + "/copy",
                         screenBytes,
                         nullptr,
+                        nullptr,
+                        {}});
+  contenders.push_back({"dd .TXT bs=1M",
+                        {"dd", "if=BIG.TXT", "of=copy", kDdLargeBlock, "status=none"},
+                        dir,
+                        dir + "/copy",
+                        sourceBytes,
+                        nullptr,
+                        nullptr,
+                        {}});
+  contenders.push_back({"dd .SCR bs=1M",
+                        {"dd", "if=BIG.SCR", "of=copy", kDdLargeBlock, "status=none"},
+                        listDir,
+                        listDir + "/copy",
+                        screenBytes,
+                        nullptr,
+                        nullptr,
                         {}});
   const Contender* ddSource = &contenders[0];
   const Contender* ddScreen = &contenders[1];
+  const Contender* ddSourceLarge = &contenders[2];
+  const Contender* ddScreenLarge = &contenders[3];
   for (const std::string& bin : bins) {
     std::string suffix = bins.size() == 1 ? "" : " " + bin;
-    contenders.push_back(
-        {"txt2scr" + suffix, {bin + "/txt2scr", "BIG"}, dir, dir + "/BIG.SCR", sourceBytes, ddSource, {}});
-    contenders.push_back(
-        {"scr2txt" + suffix, {bin + "/scr2txt", "BIG"}, listDir, listDir + "/BIG.TXT", screenBytes, ddScreen, {}});
+    contenders.push_back({"txt2scr" + suffix,
+                          {bin + "/txt2scr", "BIG"},
+                          dir,
+                          dir + "/BIG.SCR",
+                          sourceBytes,
+                          ddSource,
+                          ddSourceLarge,
+                          {}});
+    contenders.push_back({"scr2txt" + suffix,
+                          {bin + "/scr2txt", "BIG"},
+                          listDir,
+                          listDir + "/BIG.TXT",
+                          screenBytes,
+                          ddScreen,
+                          ddScreenLarge,
+                          {}});
   }
   RunRounds(contenders, progress);
 

@@ -1,7 +1,7 @@
 // verification_time - the wall time of a passed verification of the built
 // torvik, from its start to its exit, against modemsim answering at once and
 // a caller who types at once, beside the sum of the waits that the verifier
-// is prescribed: what is left over is our overhead (goal: under 5%). Then
+// is prescribed: what is left over is our overhead (goal: under 0.3%). Then
 // the time from a carrier drop at a prompt (the caller hangs up) to the
 // "Carrier lost" line on the sysop's console (goal: at most 0.2 s).
 //
@@ -22,7 +22,7 @@ using namespace torvik::e2e;
 using Seconds = std::chrono::duration<double>;
 
 constexpr double kTicksPerSecond = 18.2064699;
-constexpr double kOverheadGoal = 0.05;
+constexpr double kOverheadGoal = 0.003;
 constexpr double kCarrierGoalSeconds = 0.2;
 constexpr int kRunMs = 90000;
 
@@ -114,8 +114,8 @@ int main(int argc, char** argv) {
     const double overhead = (Median(calls) - prescribed) / prescribed;
     const bool ok = overhead < kOverheadGoal;
     met = met && ok;
-    std::printf("median %.3f s: overhead %.1f%% (goal under 5%%: %s)\n", Median(calls), 100.0 * overhead,
-                ok ? "met" : "NOT met");
+    std::printf("median %.3f s against the waits' %.3f s: ratio %.4f, overhead %.2f%% (goal under 0.3%%: %s)\n",
+                Median(calls), prescribed, Median(calls) / prescribed, 100.0 * overhead, ok ? "met" : "NOT met");
   }
 
   std::vector<double> drops;
