@@ -50,13 +50,27 @@ TEST(UserFile, EmptyMissingAndPartialTail) {
 TEST(UserFile, ScansPastManyBlocks) {
   TempTree tree;
   std::string bytes;
-  for (int i = 0; i < 1000; ++i)
+  for (int i = 0; i < 2500; ++i)
     bytes += RecordText(
         CallerRecord({.name = "User" + std::to_string(i), .verifiedPhone = "1-613-555-" + std::to_string(1000 + i)}));
   std::string path = tree.Write("USER.BBS", bytes + "partial");
-  EXPECT_EQ(FindDuplicatePhone(path, "1-613-555-1999").userName, "User999");
+  EXPECT_EQ(FindDuplicatePhone(path, "1-613-555-3499").userName, "User2499");
+  EXPECT_EQ(FindDuplicatePhone(path, "1-613-555-2023").userName, "User1023");
+  EXPECT_EQ(FindDuplicatePhone(path, "1-613-555-2024").userName, "User1024");
   EXPECT_EQ(FindDuplicatePhone(path, "1-613-555-1064").userName, "User64");
-  EXPECT_EQ(FindDuplicatePhone(path, "1-613-555-2000").scan, DuplicateScan::kNotFound);
+  EXPECT_EQ(FindDuplicatePhone(path, "1-613-555-3500").scan, DuplicateScan::kNotFound);
+}
+
+// The number's field is 38 bytes at offset 142; one that fills it has no NUL.
+TEST(UserFile, AFieldFilledToItsLastByteHoldsTheWholeNumber) {
+  TempTree tree;
+  const std::string full = "1-416-555-0199 extension 1234567890123";  // 38 bytes
+  std::string record = RecordText(CallerRecord({.name = "Full", .verifiedPhone = ""}));
+  record.replace(142, 38, full);
+  std::string path = tree.Write("USER.BBS", record);
+  EXPECT_EQ(FindDuplicatePhone(path, PString(full)).userName, "Full");
+  EXPECT_EQ(FindDuplicatePhone(path, PString(full.substr(0, 37))).scan, DuplicateScan::kNotFound);
+  EXPECT_EQ(FindDuplicatePhone(path, PString(full + "4")).scan, DuplicateScan::kNotFound);
 }
 
 }  // namespace
