@@ -39,7 +39,7 @@ TEST_F(ConvertersTest, AWrongParameterCountGivesTheUsageLine) {
   for (const char* program : {"txt2scr", "scr2txt"}) {
     for (const auto& arguments : {std::vector<std::string>{}, std::vector<std::string>{"A", "B"}}) {
       ToolRun run = RunTool(program, arguments, dir_.path());
-      EXPECT_EQ(run.output, "Invalid or missing parameters.\r\n") << program;
+      EXPECT_EQ(run.output, "Invalid or missing parameters.\n") << program;
       EXPECT_EQ(run.exitCode, 1) << program;
     }
   }
@@ -57,7 +57,7 @@ TEST_F(ConvertersTest, CompilesTheNotationAndListsItBack) {
              "abc~14 more\r\n"
              "last line without an end");
   ToolRun compiled = RunTool("txt2scr", {"DEMO"}, dir_.path());
-  EXPECT_EQ(compiled.output, "DEMO.TXT ==> DEMO.SCR\r\n");
+  EXPECT_EQ(compiled.output, "DEMO.TXT ==> DEMO.SCR\n");
   EXPECT_EQ(compiled.exitCode, 0);
   const std::string screen =
       "Hello \x01\x0E"
@@ -74,7 +74,7 @@ TEST_F(ConvertersTest, CompilesTheNotationAndListsItBack) {
 
   fs::remove(dir_ / "DEMO.TXT");
   ToolRun listed = RunTool("scr2txt", {"DEMO"}, dir_.path());
-  EXPECT_EQ(listed.output, "DEMO.SCR ==> DEMO.TXT\r\n");
+  EXPECT_EQ(listed.output, "DEMO.SCR ==> DEMO.TXT\n");
   EXPECT_EQ(listed.exitCode, 0);
   EXPECT_EQ(dir_.Read("DEMO.TXT"),
             "Hello ~14~World\r\n"
@@ -95,7 +95,7 @@ TEST_F(ConvertersTest, ConvertsEveryMatchInNameOrderIntoTheArgumentsDirectory) {
   fs::create_directories(dir_ / "SCREENS/DIR.TXT");
   ASSERT_EQ(mkfifo((dir_ / "SCREENS/PIPE.TXT").c_str(), 0600), 0);
   ToolRun run = RunTool("txt2scr", {"SCREENS\\*.TXT"}, dir_.path());
-  EXPECT_EQ(run.output, "A.TXT ==> SCREENS\\A.SCR\r\nB.TXT ==> SCREENS\\B.SCR\r\n");
+  EXPECT_EQ(run.output, "A.TXT ==> SCREENS\\A.SCR\nB.TXT ==> SCREENS\\B.SCR\n");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(dir_.Read("SCREENS/A.SCR"),
             "\x01\x07"
@@ -111,7 +111,7 @@ TEST_F(ConvertersTest, TakesADriveAndDirectoryFromAnotherDirectory) {
   dir_.Write("ELSEWHERE/keep", "");
   std::string screens = DosSpelling(dir_ / "SCREENS") + "\\";
   ToolRun run = RunTool("txt2scr", {screens + "*.TXT"}, dir_ / "ELSEWHERE");
-  EXPECT_EQ(run.output, "A.TXT ==> " + screens + "A.SCR\r\n");
+  EXPECT_EQ(run.output, "A.TXT ==> " + screens + "A.SCR\n");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(dir_.Read("SCREENS/A.SCR"),
             "\x01\x0E"
@@ -126,25 +126,25 @@ TEST_F(ConvertersTest, NamesFollowTheDosRules) {
   dir_.Write("MY.DIR/TWO.SCR", "2\r\n");
   dir_.Write("MY.DIR/THREE.TXT", "not a screen\r\n");
   ToolRun star = RunTool("scr2txt", {"MY.DIR\\*"}, dir_.path());
-  EXPECT_EQ(star.output, "ONE.SCR ==> MY.DIR\\ONE.TXT\r\nTWO.SCR ==> MY.DIR\\TWO.TXT\r\n");
+  EXPECT_EQ(star.output, "ONE.SCR ==> MY.DIR\\ONE.TXT\nTWO.SCR ==> MY.DIR\\TWO.TXT\n");
   EXPECT_EQ(dir_.Read("MY.DIR/ONE.TXT"), "~14~1\r\n");
   EXPECT_EQ(dir_.Read("MY.DIR/THREE.TXT"), "not a screen\r\n");
 
   dir_.Write("DEMO", "~1~no extension\r\n");
   dir_.Write("DEMO.TXT", "~2~with one\r\n");
   ToolRun dot = RunTool("txt2scr", {"DEMO."}, dir_.path());
-  EXPECT_EQ(dot.output, "DEMO ==> DEMO.SCR\r\n");
+  EXPECT_EQ(dot.output, "DEMO ==> DEMO.SCR\n");
   EXPECT_EQ(dir_.Read("DEMO.SCR"), "\x01\x01no extension\r\n");
 
   dir_.Write("lower.txt", "~3~\r\n");
   ToolRun caseless = RunTool("txt2scr", {"LOWER"}, dir_.path());
-  EXPECT_EQ(caseless.output, "lower.txt ==> lower.SCR\r\n");
+  EXPECT_EQ(caseless.output, "lower.txt ==> lower.SCR\n");
   EXPECT_EQ(dir_.Read("lower.SCR"), "\x01\x03\r\n");
 
   // The argument is cut to a DOS name: 8 characters of name, 4 of extension.
   dir_.Write("VERYLONG.TXT", "cut\r\n");
   ToolRun cut = RunTool("txt2scr", {"VERYLONGNAME.TXTX"}, dir_.path());
-  EXPECT_EQ(cut.output, "VERYLONG.TXT ==> VERYLONG.SCR\r\n");
+  EXPECT_EQ(cut.output, "VERYLONG.TXT ==> VERYLONG.SCR\n");
 }
 
 TEST_F(ConvertersTest, NoMatchIsNoOutputAndSuccess) {
@@ -174,7 +174,7 @@ TEST_F(ConvertersTest, StopsAtOnceAtAnOutputNameHeldByNoOrdinaryFile) {
     c.make(dir / "B.SCR");
     ToolRun run = RunTool("txt2scr", {"*"}, dir.path());
     EXPECT_FALSE(run.timedOut) << c.kind;
-    EXPECT_EQ(run.output, "A.TXT ==> A.SCR\r\nB.TXT ==> B.SCR\r\nUnable to open B.SCR\r\n") << c.kind;
+    EXPECT_EQ(run.output, "A.TXT ==> A.SCR\nB.TXT ==> B.SCR\nUnable to open B.SCR\n") << c.kind;
     EXPECT_EQ(run.exitCode, 1) << c.kind;
     EXPECT_EQ(dir.Read("A.SCR"), "a\r\n") << c.kind;
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"A.SCR", "A.TXT", "B.SCR", "B.TXT", "C.TXT"})) << c.kind;
@@ -190,7 +190,7 @@ TEST_F(ConvertersTest, AFileSizeLimitIsAWriteErrorThatKeepsTheOldOutput) {
   dir_.Write("C.TXT", "c\r\n");
   constexpr int kFourKibibytes = 8;  // in the shell's 512-byte blocks
   ToolRun run = RunTool("txt2scr", {"*.TXT"}, dir_.path(), {.fileSizeBlocks = kFourKibibytes});
-  EXPECT_EQ(run.output, "A.TXT ==> A.SCR\r\nB.TXT ==> B.SCR\r\nUnable to write B.SCR\r\n");
+  EXPECT_EQ(run.output, "A.TXT ==> A.SCR\nB.TXT ==> B.SCR\nUnable to write B.SCR\n");
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_FALSE(run.signalled);
   EXPECT_EQ(dir_.Read("A.SCR"), std::string(255, 'a') + "\r\n");
@@ -208,7 +208,7 @@ TEST_F(ConvertersTest, ASignalDuringAConversionKeepsTheOldOutput) {
     dir.Write("A.SCR", "old A\r\n");
     dir.Write("B.TXT", "b\r\n");
     ToolProcess tool("txt2scr", {"*"}, dir.path());
-    ASSERT_TRUE(tool.WaitFor("A.TXT ==> A.SCR\r\n")) << signalNumber;
+    ASSERT_TRUE(tool.WaitFor("A.TXT ==> A.SCR\n")) << signalNumber;
     // The temporary output beside A.SCR shows that the conversion is under way.
     auto converting = [&dir] {
       std::vector<std::string> names = dir.Names();
@@ -222,7 +222,7 @@ TEST_F(ConvertersTest, ASignalDuringAConversionKeepsTheOldOutput) {
     EXPECT_FALSE(run.timedOut) << signalNumber;
     EXPECT_FALSE(run.signalled) << signalNumber;
     EXPECT_EQ(run.exitCode, 128 + signalNumber);
-    EXPECT_EQ(run.output, "A.TXT ==> A.SCR\r\n") << signalNumber;
+    EXPECT_EQ(run.output, "A.TXT ==> A.SCR\n") << signalNumber;
     EXPECT_EQ(dir.Read("A.SCR"), "old A\r\n") << signalNumber;
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"A.SCR", "A.TXT", "B.TXT"})) << signalNumber;
   }
@@ -236,9 +236,9 @@ TEST_F(ConvertersTest, NeverReplacesItsInputWithItsOutput) {
              "kept\r\n");
   ToolRun compiled = RunTool("txt2scr", {"*.*"}, dir_.path());
   EXPECT_EQ(compiled.output,
-            "A.SCR skipped: output would replace its input.\r\n"
-            "A.TXT ==> A.SCR\r\n"
-            "B.SCR skipped: output would replace its input.\r\n");
+            "A.SCR skipped: output would replace its input.\n"
+            "A.TXT ==> A.SCR\n"
+            "B.SCR skipped: output would replace its input.\n");
   EXPECT_EQ(compiled.exitCode, 0);
   EXPECT_EQ(dir_.Read("A.SCR"), "\x01\x07new\r\n");
   EXPECT_EQ(dir_.Read("B.SCR"),
@@ -246,9 +246,9 @@ TEST_F(ConvertersTest, NeverReplacesItsInputWithItsOutput) {
             "kept\r\n");
 
   ToolRun listed = RunTool("scr2txt", {"b.*"}, dir_.path());
-  EXPECT_EQ(listed.output, "B.SCR ==> B.TXT\r\n");
+  EXPECT_EQ(listed.output, "B.SCR ==> B.TXT\n");
   ToolRun again = RunTool("scr2txt", {"B.*"}, dir_.path());
-  EXPECT_EQ(again.output, "B.SCR ==> B.TXT\r\nB.TXT skipped: output would replace its input.\r\n");
+  EXPECT_EQ(again.output, "B.SCR ==> B.TXT\nB.TXT skipped: output would replace its input.\n");
   EXPECT_EQ(dir_.Read("B.TXT"), "~15~kept\r\n");
 }
 
@@ -257,8 +257,8 @@ TEST_F(ConvertersTest, LongHostNamesAreCutButNeverOverwriteEachOther) {
   dir_.Write("welcome_screen2.txt", "~2~two\r\n");
   ToolRun run = RunTool("txt2scr", {"*"}, dir_.path());
   EXPECT_EQ(run.output,
-            "welcome_screen1.txt ==> welcome_.SCR\r\n"
-            "welcome_screen2.txt skipped: welcome_.SCR already holds an earlier file's output.\r\n");
+            "welcome_screen1.txt ==> welcome_.SCR\n"
+            "welcome_screen2.txt skipped: welcome_.SCR already holds an earlier file's output.\n");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(dir_.Read("welcome_.SCR"), "\x01\x01one\r\n");
 }
@@ -268,7 +268,7 @@ TEST_F(ConvertersTest, AFoundNameIsANameNotAPath) {
   dir_.Write("x:y.txt", "~2~colon\r\n");
   dir_.Write("z.txt", "~3~plain\r\n");
   ToolRun run = RunTool("txt2scr", {"*"}, dir_.path());
-  EXPECT_EQ(run.output, "a\\b.txt ==> a\\b.SCR\r\nx:y.txt ==> x:y.SCR\r\nz.txt ==> z.SCR\r\n");
+  EXPECT_EQ(run.output, "a\\b.txt ==> a\\b.SCR\nx:y.txt ==> x:y.SCR\nz.txt ==> z.SCR\n");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(dir_.Read("a\\b.SCR"),
             "\x01\x01"
@@ -284,7 +284,7 @@ TEST_F(ConvertersTest, AFoundNameIsANameNotAPath) {
 TEST_F(ConvertersTest, NamesReachTheTerminalWithoutControlBytes) {
   dir_.Write("\x1B[2J.txt", "x\r\n");
   ToolRun run = RunTool("txt2scr", {"*"}, dir_.path());
-  EXPECT_EQ(run.output, "?[2J.txt ==> ?[2J.SCR\r\n");
+  EXPECT_EQ(run.output, "?[2J.txt ==> ?[2J.SCR\n");
   EXPECT_EQ(dir_.Read("\x1B[2J.SCR"), "x\r\n");
 }
 
@@ -299,8 +299,8 @@ TEST_F(ConvertersTest, ReadsLinesByTheBoardsRules) {
   ToolRun run = RunTool("txt2scr", {"*"}, dir_.path());
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.output,
-            "BARE.TXT ==> BARE.SCR\r\nEMPTY.TXT ==> EMPTY.SCR\r\nEOT.TXT ==> EOT.SCR\r\n"
-            "LFONLY.TXT ==> LFONLY.SCR\r\nLONG.TXT ==> LONG.SCR\r\n");
+            "BARE.TXT ==> BARE.SCR\nEMPTY.TXT ==> EMPTY.SCR\nEOT.TXT ==> EOT.SCR\n"
+            "LFONLY.TXT ==> LFONLY.SCR\nLONG.TXT ==> LONG.SCR\n");
   EXPECT_EQ(dir_.Read("LONG.SCR"), std::string(255, 'x') + "\r\nnext\r\n");
   EXPECT_EQ(dir_.Read("LFONLY.SCR"), "one\ntwo\nthree\n\r\n");
   EXPECT_EQ(dir_.Read("EOT.SCR"), "kept\r\n");
@@ -329,7 +329,7 @@ TEST_F(ConvertersTest, ListsTheAttributeBytesThatAreLineRules) {
   // Nothing is lost: compiling the listing gives the screen line back.
   fs::remove(dir_ / "END.SCR");
   ToolRun back = RunTool("txt2scr", {"END"}, dir_.path());
-  EXPECT_EQ(back.output, "END.TXT ==> END.SCR\r\n");
+  EXPECT_EQ(back.output, "END.TXT ==> END.SCR\n");
   EXPECT_EQ(dir_.Read("END.SCR"), "text\x01\r\n");
 }
 

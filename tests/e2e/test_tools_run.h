@@ -36,8 +36,10 @@ struct ToolRun {
 
 // How a tool is started, besides its arguments and directory.
 struct ToolStart {
-  int fileSizeBlocks = 0;       // > 0: under "ulimit -f" of that many 512-byte blocks
-  bool errorsInOutput = false;  // its standard error read back with its output
+  int fileSizeBlocks = 0;                     // > 0: under "ulimit -f" of that many 512-byte blocks
+  bool errorsInOutput = false;                // its standard error read back with its output
+  std::string errorFile = {};                 // else, when not empty, its standard error written to this file
+  std::vector<std::string> environment = {};  // NAME=VALUE settings over the test's own
 };
 
 // A built tool running with its standard output in a pipe that the test reads.
@@ -64,10 +66,28 @@ class ToolProcess {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    if (start.errorsInOutput) posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+    if (start.errorsInOutput) {
+      posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+    } else if (!start.errorFile.empty()) {
+      posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, start.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                       0600);
+    }
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-    int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    std::vector<std::string> settings;
+    for (char** at = environ; *at != nullptr; ++at) {
+      const std::string setting = *at;
+      const bool replaced =
+          std::any_of(start.environment.begin(), start.environment.end(), [&](const std::string& own) {
+            return setting.substr(0, setting.find('=') + 1) == own.substr(0, own.find('=') + 1);
+          });
+      if (!replaced) settings.push_back(setting);
+    }
+    settings.insert(settings.end(), start.environment.begin(), start.environment.end());
+    std::vector<char*> envp;
+    for (std::string& setting : settings) envp.push_back(setting.data());
+    envp.push_back(nullptr);
+    int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
     if (spawned != 0) {

@@ -39,19 +39,30 @@ TEST(TorvikRun, WithoutATerminalTheOutputIsTheDialogueAndTheEndedKeyboardAnswers
   BoardTree board;
   board.WriteConfig();
   board.Write("max/lastuser.bbs", UserRecordBytes({.name = "Pat Caller", .minutes = 30}));
-  // Standard input at end of file from the start, standard output a pipe.
-  const tools_e2e::ToolRun run = tools_e2e::RunTool("torvik", {}, board.root());
-  EXPECT_EQ(run.exitCode, 1) << run.output;
-  // No status line each second: the text as the dialogue wrote it, and the
-  // prompt answered with Enter at once instead of after the caller's 30 minutes.
-  EXPECT_EQ(run.output,
-            "TORVIK v1.0\xE1, Copyright 2026 The TORVIK Project\r\n"
-            "TORVIK v1.0\xE1, Maximus-CBCS v3.00 Call Back Verifier\r\n"
-            "Copyright 2026 The TORVIK Project\r\n"
-            "\r\n"
-            "Verification denied from a local console.\r\n"
-            "\r\n"
-            "Press ENTER to return to system ... \r\n");
+  // Standard input at end of file from the start, standard output a pipe:
+  // plain text, lines ending in LF, the code page's bytes as the locale reads
+  // them (0xE1 as itself in "C", as U+00DF in UTF-8).
+  const struct {
+    std::string locale;
+    std::string beta;
+  } cases[] = {{"C", "\xE1"}, {"C.UTF-8", "\xC3\x9F"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const tools_e2e::ToolRun run =
+        tools_e2e::RunTool("torvik", {}, board.root(), {.environment = {"LC_ALL=" + c.locale}});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    // No status line each second: the text as the dialogue wrote it, and the
+    // prompt answered with Enter at once instead of after the caller's 30 minutes.
+    EXPECT_EQ(run.output, "TORVIK v1.0" + c.beta + ", Copyright 2026 The TORVIK Project\n" + "TORVIK v1.0" + c.beta +
+                              ", Maximus-CBCS v3.00 Call Back Verifier\n"
+                              "Copyright 2026 The TORVIK Project\n"
+                              "\n"
+                              "Verification denied from a local console.\n"
+                              "\n"
+                              "Press ENTER to return to system ... \n");
+  }
+  // The log is the board's file: in the code page, CR LF, whatever the locale.
+  EXPECT_NE(board.Read("TORVIK.LOG").find("TORVIK v1.0\xE1, Pat Caller (Priv 10)\r\n"), std::string::npos);
 }
 
 TEST(TorvikRun, AlreadyVerifiedIsRefusedFirstAndASecondCallAppends) {

@@ -54,7 +54,7 @@ bool Utf8Chosen(TerminalCharset charset) {
 }
 
 VtStyle StyleOf(bool outputIsTerminal, bool utf8) {
-  if (!outputIsTerminal) return VtStyle::Plain;
+  if (!outputIsTerminal) return utf8 ? VtStyle::PlainUtf8 : VtStyle::Plain;
   return utf8 ? VtStyle::Utf8Terminal : VtStyle::ByteTerminal;
 }
 

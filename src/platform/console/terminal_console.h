@@ -3,8 +3,11 @@
 // When standard output is a terminal, a screen model is mirrored on it with
 // VT sequences (vt_screen.h): glyphs of code page 437 in UTF-8 when the
 // locale's character set is UTF-8, bytes (control-range ones as look-alikes)
-// otherwise. When it is not a terminal, every byte that Put gets goes to
-// standard output unchanged and nothing else does.
+// otherwise. When it is not a terminal, the bytes that Put gets go out as
+// plain text and nothing else does: lines end in LF, control bytes that the
+// console does not act on are "?", and the code page's bytes 0x80-0xFF are
+// their glyphs in UTF-8 when the locale's character set is UTF-8, else the
+// bytes themselves (vt_screen.h).
 //
 // Keys are read only when asked for (readKeys) and standard input is a
 // terminal: it is then in raw mode for the console's life (raw_keyboard.h) and

@@ -10,6 +10,8 @@
 namespace torvik {
 namespace {
 
+// The code page's own half, whose glyphs a UTF-8 locale gets as characters.
+constexpr std::uint8_t kFirstHighByte = 0x80;
 // Up to this many columns back, BS bytes are shorter than CUB.
 constexpr int kMaxBackspaces = 3;
 const Cell kBlankCell{};
@@ -30,9 +32,23 @@ VtScreen::VtScreen(VtStyle style) : style_(style) {
   if (IsTerminal()) model_.SetObserver(this);
 }
 
+void VtScreen::AppendPlain(std::uint8_t byte) {
+  if (returnHeld_) {
+    returnHeld_ = false;
+    if (byte != kLineFeed) out_ += kCarriageReturn;
+  }
+  if (byte == kCarriageReturn) {
+    returnHeld_ = true;
+  } else if (style_ == VtStyle::PlainUtf8 && byte >= kFirstHighByte) {
+    out_ += Cp437Utf8(byte);
+  } else {
+    out_.push_back(static_cast<char>(byte));
+  }
+}
+
 void VtScreen::Put(std::uint8_t byte) {
   if (!IsTerminal()) {
-    out_.push_back(static_cast<char>(PlainByte(byte)));
+    AppendPlain(PlainByte(byte));
     model_.Put(byte);
     return;
   }
@@ -44,7 +60,7 @@ void VtScreen::Put(std::uint8_t byte) {
 
 void VtScreen::PutGlyph(std::uint8_t byte) {
   if (!IsTerminal()) {
-    out_.push_back(IsControlByte(byte) ? kMaskedControl : static_cast<char>(byte));
+    AppendPlain(IsControlByte(byte) ? static_cast<std::uint8_t>(kMaskedControl) : byte);
     model_.PutGlyph(byte);
     return;
   }
@@ -73,7 +89,11 @@ void VtScreen::PlaceCursor() {
 }
 
 void VtScreen::Finish() {
-  if (!IsTerminal()) return;
+  if (!IsTerminal()) {
+    if (returnHeld_) out_ += kCarriageReturn;
+    returnHeld_ = false;
+    return;
+  }
   if (screenMode_) {
     if (scrollRegion_) {
       out_ += kResetScrollRegion;

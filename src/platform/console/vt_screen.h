@@ -19,12 +19,15 @@
 // The terminal is never left to wrap by itself: a glyph in column 80 leaves
 // its cursor there (VT deferred wrap), and the next output first moves it.
 //
-// In Plain style (standard output is no terminal) Put's bytes are collected
-// as they are and nothing else ever is: no sequence, no glyph translation.
-// Only the control bytes that the console does not act on (all but BEL, BS,
-// LF and CR) and DEL go out as "?", so a file's ESC cannot act on a terminal
-// that the plain output is piped to; the code page's bytes 0x80-0xFF stay.
-// PutGlyph's control bytes, those four too, all go out as "?".
+// In the plain styles (standard output is no terminal) Put's bytes are
+// collected as text and nothing else ever is: no sequence, no position. Only
+// the control bytes that the console does not act on (all but BEL, BS, LF and
+// CR) and DEL go out as "?", so a file's ESC cannot act on a terminal that the
+// plain output is piped to. A CR LF goes out as the LF that ends a Linux line
+// (a CR is held until the next byte shows it is none, or Finish); a lone CR
+// stays. The code page's bytes 0x80-0xFF go out as they are (Plain) or as
+// their glyphs in UTF-8 (PlainUtf8, for a UTF-8 locale). PutGlyph's control
+// bytes, those four too, all go out as "?".
 #pragma once
 
 #include <cstdint>
@@ -40,6 +43,7 @@ enum class VtStyle {
   Utf8Terminal,  // glyphs in UTF-8
   ByteTerminal,  // glyphs as bytes, control-range bytes as ASCII look-alikes
   Plain,         // no terminal: Put's bytes, control bytes not acted on as "?"
+  PlainUtf8,     // no terminal, a UTF-8 locale: as Plain, with 0x80-0xFF as UTF-8 glyphs
 };
 
 class VtScreen final : public Console, private ScreenModel::Observer {
@@ -79,7 +83,8 @@ class VtScreen final : public Console, private ScreenModel::Observer {
   void Cleared(const TextWindow& window, std::uint8_t attribute) override;
   void Bell() override;
 
-  bool IsTerminal() const { return style_ != VtStyle::Plain; }
+  bool IsTerminal() const { return style_ != VtStyle::Plain && style_ != VtStyle::PlainUtf8; }
+  void AppendPlain(std::uint8_t byte);
   void TakeScreen(bool paint);
   void MoveTo(int column, int row);
   void MoveRelative(int column, int row);
@@ -101,6 +106,7 @@ class VtScreen final : public Console, private ScreenModel::Observer {
   std::optional<std::uint8_t> colours_;  // the attribute the terminal shows, if known
   bool coloursSent_ = false;
   std::optional<TextWindow> scrollRegion_;  // rows only; left/right unused
+  bool returnHeld_ = false;                 // plain: a CR not yet known to end a line
 };
 
 }  // namespace torvik

@@ -14,6 +14,7 @@
 #include "platform/signals.h"
 #include "programs/screens/input_file.h"
 #include "programs/screens/output_file.h"
+#include "support/ascii.h"
 #include "support/dos_name.h"
 #include "support/printable_name.h"
 
@@ -134,7 +135,7 @@ int ConvertFiles(const std::vector<std::string>& parameters, const Converter& co
 
 void WriteStandardOutputLine(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fwrite(kScreenLineEnd.data(), 1, kScreenLineEnd.size(), stdout);
+  std::fputc(kLineFeed, stdout);
   std::fflush(stdout);
 }
 

@@ -54,7 +54,8 @@ void InstallConversionSignals();
 
 int ConvertFiles(const std::vector<std::string>& parameters, const Converter& converter, const MessageSink& say);
 
-// Writes one message and CR LF to standard output, at once.
+// Writes one message and the LF that ends a line of text on Linux to standard
+// output, at once (the screen files' own lines keep their CR LF).
 void WriteStandardOutputLine(std::string_view line);
 
 }  // namespace torvik

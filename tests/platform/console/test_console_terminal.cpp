@@ -173,7 +173,8 @@ TEST(TerminalConsole, WithoutATerminalEveryPutByteGoesOutInPlainText) {
     for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
   }
   {
-    TerminalConsole console(TerminalOptions{.readKeys = true, .inputFd = pipeFds[0], .outputFd = pipeFds[1]});
+    TerminalConsole console(TerminalOptions{
+        .readKeys = true, .inputFd = pipeFds[0], .outputFd = pipeFds[1], .charset = TerminalCharset::EightBit});
     EXPECT_FALSE(console.ReadsKeys());  // a pipe is no keyboard
     EXPECT_FALSE(console.KeyWaiting());
     EXPECT_TRUE(console.KeyboardEnded());  // no key can ever come from it
@@ -200,6 +201,39 @@ TEST(TerminalConsole, WithoutATerminalEveryPutByteGoesOutInPlainText) {
     if ((byte < 0x20 || byte == 0x7F) && byte != 0x07 && byte != 0x08 && byte != 0x0A && byte != 0x0D) c = '?';
   }
   EXPECT_TRUE(got == plain);
+}
+
+// Plain text for a pipe or a file: a line ends in LF, and in a UTF-8 locale
+// the banner's 0xE1 and the box drawing are characters, not stray bytes.
+TEST(TerminalConsole, WithoutATerminalLinesEndInLineFeedAndGlyphsFollowTheLocale) {
+  const struct {
+    TerminalCharset charset;
+    std::string out;
+  } cases[] = {
+      {TerminalCharset::Utf8, "TORVIK v1.0\xC3\x9F, \xE2\x95\x94\xE2\x95\x90\n?\ra\nb\n\r"},
+      {TerminalCharset::EightBit, "TORVIK v1.0\xE1, \xC9\xCD\n?\ra\nb\n\r"},
+  };
+  for (const auto& c : cases) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    {
+      TerminalConsole console(TerminalOptions{.outputFd = pipeFds[1], .charset = c.charset});
+      console.PutText("TORVIK v1.0\xE1, \xC9\xCD\r\n");
+      console.PutGlyph('\r');
+      console.PutText("\ra\r\n");
+      console.Flush();  // a CR held at a flush still meets its LF
+      console.PutText("b\r");
+      console.Flush();
+      console.PutText("\n\r");
+    }
+    close(pipeFds[1]);
+    std::string got;
+    char block[256];
+    ssize_t n;
+    while ((n = read(pipeFds[0], block, sizeof block)) > 0) got.append(block, static_cast<std::size_t>(n));
+    close(pipeFds[0]);
+    EXPECT_EQ(got, c.out);
+  }
 }
 
 // Waits for a child to end, under a generous limit; kills it when it does not.
