@@ -290,8 +290,7 @@ TEST(ModemsimRun, ABadScenarioIsRefusedWithItsLine) {
                         {{directory / "missing.scn"}, "cannot open"},
                         {{directory / "pipe.scn"}, "modemsim: cannot open " + directory / "pipe.scn"},
                         {{directory.path()}, "modemsim: cannot open " + directory.path()},
-                        {{"--caller", "robot"}, "--unknown caller 'robot'"},
-                        {{"--port", "http"}, "--port wants a port number"}};
+                        {{directory / "bad.scn", "--dial", "busy"}, "bad.scn, line 2: unknown dial result 'ringing'"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     ModemsimProcess modemsim(c.args);

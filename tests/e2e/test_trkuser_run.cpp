@@ -112,18 +112,19 @@ TEST(TrkuserRun, ChangesNameTheFieldsThatDifferAndCountTheOtherBytes) {
   EXPECT_EQ(changes.output, "  no field changed\n");
 }
 
-TEST(TrkuserRun, OptionsItCannotTakeEndWithExitCodeOne) {
+TEST(TrkuserRun, OptionsItCannotTakeEndWithExitCodeTwoAndAMissingFileWithOne) {
   TempDirectory directory;
   const std::vector<std::string> cases[] = {{},
                                             {"--make", "X.BBS", "--colour", "blue"},
                                             {"--make", "X.BBS", "--priv"},
                                             {"--make", "X.BBS", "--priv", "lots"},
                                             {"--changes", "X.BBS"},
-                                            {"MISSING.BBS"}};
+                                            {"--show", "X.BBS"}};
   for (const std::vector<std::string>& args : cases) {
     SCOPED_TRACE(args.empty() ? "no arguments" : args.back());
-    EXPECT_EQ(RunTool("trkuser", args, directory.path()).exitCode, 1);
+    EXPECT_EQ(RunTool("trkuser", args, directory.path()).exitCode, 2);
   }
+  EXPECT_EQ(RunTool("trkuser", {"MISSING.BBS"}, directory.path()).exitCode, 1);
   EXPECT_FALSE(directory.Exists("X.BBS"));
   // An option that names no field is followed by the usage, which lists the
   // fields; a value that does not fit is not.

@@ -8,6 +8,9 @@
 // file's. The first lines of output name the ports (0 asks for free ones);
 // every event follows as a line of its own (simulator.h). SIGINT, SIGTERM and
 // SIGHUP end the run; --once ends it when the first board client leaves.
+// Exit code 0; 2 for a wrong option or scenario line on the command line (the
+// usage follows); 1 for a scenario file that cannot be read or holds a wrong
+// line, or a port that cannot be listened on.
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +21,7 @@
 
 #include "platform/regular_file.h"
 #include "platform/signals.h"
+#include "platform/standard_options.h"
 #include "programs/modemsim/loopback_port.h"
 #include "programs/modemsim/modem_scenario.h"
 #include "programs/modemsim/simulator.h"
@@ -29,20 +33,18 @@ namespace {
 using namespace torvik;
 using namespace torvik::modemsim;
 
-constexpr int kUsageExit = 1;
+constexpr int kFailed = 1;
 constexpr std::uint32_t kHighestPort = 65535;  // a TCP port is 16 bits
 
-void Usage() {
-  std::fputs(
-      "usage: modemsim [--port N] [--caller-port N] [--once] [SCENARIO] [--KEY VALUE]...\n"
-      "  a simulated Hayes modem as an RFC 2217 port on 127.0.0.1; the scenario\n"
-      "  (a file, and --KEY VALUE lines after it) says what the line and the caller do\n",
-      stderr);
-}
+constexpr ProgramText kProgram{"modemsim",
+                               "usage: modemsim [--port N] [--caller-port N] [--once] [SCENARIO] [--KEY VALUE]...\n"
+                               "  a simulated Hayes modem as an RFC 2217 port on 127.0.0.1; the scenario\n"
+                               "  (a file, and --KEY VALUE lines after it) says what the line and the caller do\n"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const std::optional<int> answered = AnswerHelpOrVersion(argc, argv, kProgram)) return *answered;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   unsigned boardPort = 0;
   unsigned personPort = 0;
@@ -51,24 +53,17 @@ int main(int argc, char** argv) {
   std::vector<std::string> lines;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (argument == "--help" || argument == "-h") {
-      Usage();
-      return 0;
+    if (argument == "--help" || argument == "--version") {
+      return ReportUsageError(kProgram, argument + " stands alone");
     }
     if (argument == "--once") {
       once = true;
     } else if (argument.rfind("--", 0) == 0) {
-      if (i + 1 >= arguments.size()) {
-        std::fprintf(stderr, "modemsim: %s wants a value\n", EscapeText(argument).c_str());
-        return kUsageExit;
-      }
+      if (i + 1 >= arguments.size()) return ReportUsageError(kProgram, EscapeText(argument) + " wants a value");
       const std::string& value = arguments[++i];
       if (argument == "--port" || argument == "--caller-port") {
         const std::optional<std::uint32_t> port = WholeNumber(value, kHighestPort);
-        if (!port) {
-          std::fprintf(stderr, "modemsim: %s wants a port number\n", argument.c_str());
-          return kUsageExit;
-        }
+        if (!port) return ReportUsageError(kProgram, argument + " wants a port number");
         (argument == "--port" ? boardPort : personPort) = *port;
       } else {
         lines.push_back(argument.substr(2) + " " + value);
@@ -76,8 +71,7 @@ int main(int argc, char** argv) {
     } else if (!scenarioFile) {
       scenarioFile = argument;
     } else {
-      Usage();
-      return kUsageExit;
+      return ReportUsageError(kProgram, "one scenario file at most, not " + EscapeText(argument));
     }
   }
 
@@ -85,12 +79,12 @@ int main(int argc, char** argv) {
   std::string error;
   if (scenarioFile && !ReadScenarioFile(*scenarioFile, scenario, error)) {
     std::fprintf(stderr, "modemsim: %s\n", error.c_str());
-    return kUsageExit;
+    return kFailed;
   }
   for (const std::string& line : lines) {
+    // The option as typed, then what is wrong with it.
     if (!ApplyScenarioLine(line, scenario, error)) {
-      std::fprintf(stderr, "modemsim: --%s\n", EscapeText(error).c_str());
-      return kUsageExit;
+      return ReportUsageError(kProgram, EscapeText("--" + line) + ": " + EscapeText(error));
     }
   }
 
@@ -99,14 +93,14 @@ int main(int argc, char** argv) {
   FileDescriptor boardListener = Listen(boardPort, error);
   if (!boardListener.IsOpen()) {
     std::fprintf(stderr, "modemsim: cannot listen on port %u: %s\n", boardPort, error.c_str());
-    return kUsageExit;
+    return kFailed;
   }
   FileDescriptor personListener;
   if (scenario.caller == CallerKind::kPerson) {
     personListener = Listen(personPort, error);
     if (!personListener.IsOpen()) {
       std::fprintf(stderr, "modemsim: cannot listen on port %u: %s\n", personPort, error.c_str());
-      return kUsageExit;
+      return kFailed;
     }
   }
   std::printf("modemsim: modem on rfc2217://127.0.0.1:%u\n", PortOf(boardListener));

@@ -81,6 +81,17 @@ std::optional<T> Choice(std::string_view word, const std::pair<std::string_view,
   return std::nullopt;
 }
 
+// "(a, b, c)": what a setting takes, for the message that refuses another word.
+template <typename T, std::size_t N>
+std::string ChoiceList(const std::pair<std::string_view, T> (&choices)[N]) {
+  std::string list = "(";
+  for (const auto& [name, value] : choices) {
+    if (list.size() > 1) list += ", ";
+    list += name;
+  }
+  return list + ")";
+}
+
 using Result = DialAnswer::Result;
 constexpr std::pair<std::string_view, Result> kResults[] = {
     {"connect", Result::kConnect},        {"busy", Result::kBusy},          {"no-carrier", Result::kNoCarrier},
@@ -99,12 +110,12 @@ constexpr std::pair<std::string_view, Action> kActions[] = {
 
 bool ParseDial(const std::vector<std::string>& words, DialAnswer& answer, std::string& error) {
   if (words.empty()) {
-    error = "dial wants a result (connect, busy, no-carrier, no-dialtone, no-answer, error, silent, carrier)";
+    error = "dial wants a result " + ChoiceList(kResults);
     return false;
   }
   const std::optional<Result> result = Choice(words[0], kResults);
   if (!result) {
-    error = "unknown dial result '" + words[0] + "'";
+    error = "unknown dial result '" + words[0] + "' " + ChoiceList(kResults);
     return false;
   }
   answer.result = *result;
@@ -199,7 +210,7 @@ bool Choose(const Setting& setting, const std::pair<std::string_view, T> (&choic
   if (!setting.OneWord(error)) return false;
   const std::optional<T> choice = Choice(setting.words[0], choices);
   if (!choice) {
-    error = "unknown " + setting.key + " '" + setting.words[0] + "'";
+    error = "unknown " + setting.key + " '" + setting.words[0] + "' " + ChoiceList(choices);
     return false;
   }
   chosen = *choice;
@@ -295,7 +306,7 @@ bool AtKey(const Setting& setting, ModemScenario& scenario, std::string& error) 
   }
   const std::optional<Action> action = Choice(words[1], kActions);
   if (!action) {
-    error = "unknown action '" + words[1] + "' (esc, hang-up, silent, answer)";
+    error = "unknown action '" + words[1] + "' " + ChoiceList(kActions);
     return false;
   }
   scenario.script.at[static_cast<std::size_t>(found - kMomentNames.begin())] = *action;

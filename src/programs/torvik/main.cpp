@@ -2,6 +2,7 @@
 // Verification from start-up to the record handed back, and the exit code.
 #include <csignal>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,25 @@
 #include "platform/serial/fossil.h"
 #include "platform/serial/line_driver.h"
 #include "platform/signals.h"
+#include "platform/standard_options.h"
 #include "programs/torvik/run_end.h"
 #include "programs/torvik/verification.h"
 
+namespace {
+
+constexpr torvik::ProgramText kProgram{"torvik",
+                                       "usage: torvik [-Pport] [-Brate] [-Sn] [-Nnode] [-Cfile]\n"
+                                       "  the call-back verifier door, as the board starts it for a caller on line:\n"
+                                       "  -P the port (1 is the line TORVIK_COM1 names), -B the caller's rate (0 for\n"
+                                       "  a local logon), -S1 keeps the line's settings, -N the node, -C the\n"
+                                       "  configuration file (default TORVIK.CFG); a value is written in the same\n"
+                                       "  word as its switch (-P1); exit code 0 when the call-back took place\n"};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace torvik;
+  if (const std::optional<int> answered = AnswerHelpOrVersion(argc, argv, kProgram)) return *answered;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
 
   InstallSignalFlags();

@@ -7,14 +7,18 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/serial/fossil.h"
 #include "platform/serial/line_driver.h"
 #include "platform/signals.h"
+#include "platform/standard_options.h"
 #include "platform/wall_clock.h"
 #include "programs/trkcheck/config_check.h"
+#include "support/escaped_text.h"
 #include "support/printable_name.h"
 
 namespace {
@@ -22,11 +26,13 @@ namespace {
 constexpr int kExitReady = 0;
 constexpr int kExitNotReady = 1;
 
-constexpr char kUsage[] =
-    "usage: trkcheck [-Pn] [-Bn] [-Sn] [-Nn] [-Cname]\n"
-    "  the switches the board gives torvik: -P the port (its line is opened and\n"
-    "  closed again), -N the node, -C the configuration file (default TORVIK.CFG)\n"
-    "  nothing is written; exit code 0 when a run has everything it needs\n";
+constexpr torvik::ProgramText kProgram{"trkcheck",
+                                       "usage: trkcheck [-Pn] [-Bn] [-Sn] [-Nn] [-Cname]\n"
+                                       "  the switches the board gives torvik: -P the port (its line is opened and\n"
+                                       "  closed again), -N the node, -C the configuration file (default TORVIK.CFG)\n"
+                                       "  nothing is written; exit code 0 when a run has everything it needs\n"};
+// torvik's switches have one minus: two start an option of ours.
+constexpr std::string_view kOwnOptionMark = "--";
 
 void Put(const std::string& line) {
   std::fputs(line.c_str(), stdout);
@@ -46,11 +52,12 @@ std::string WhoChecks() {
 
 int main(int argc, char** argv) {
   using namespace torvik;
+  if (const std::optional<int> answered = AnswerHelpOrVersion(argc, argv, kProgram)) return *answered;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   for (const std::string& argument : arguments) {
-    if (argument == "--help" || argument == "-?") {
-      std::fputs(kUsage, stdout);
-      return kExitReady;
+    if (argument.starts_with(kOwnOptionMark)) {
+      return ReportUsageError(kProgram,
+                              "unknown option " + VisibleText(argument) + " (--help and --version stand alone)");
     }
   }
 

@@ -9,70 +9,73 @@
 //
 // A record made here has every byte that no option names set to zero. Texts
 // are shown and taken with unprintable bytes as \xNN (user_record_fields.h).
-// Exit code 0, or 1 when a file cannot be read or written, an option is
-// wrong, or a file ends in part of a record.
+// Exit code 0; 1 when a file cannot be read or written or ends in part of a
+// record; 2 for a command line that is none of the above (the usage follows)
+// or a value that does not fit its field.
 #include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "board/user_record.h"
+#include "platform/standard_options.h"
 #include "platform/wall_clock.h"
 #include "programs/trkuser/record_commands.h"
 #include "programs/trkuser/user_record_fields.h"
+#include "support/escaped_text.h"
 
 namespace {
 
 using namespace torvik;
 
 constexpr int kFailed = 1;
+constexpr std::string_view kOptionMark = "--";
 
-void Usage() {
-  std::fputs(
+// The usage, its last line the fields by name.
+std::string UsageText() {
+  std::string text =
       "usage: trkuser FILE...                          show every record of each file\n"
       "       trkuser --make FILE [--FIELD VALUE]...   make FILE anew, holding one record\n"
       "       trkuser --add FILE [--FIELD VALUE]...    add one record at the end of FILE\n"
       "       trkuser --changes BEFORE AFTER           show the fields that differ\n"
-      "fields:",
-      stderr);
-  for (const RecordField& field : RecordFields())
-    std::fprintf(stderr, " %.*s", static_cast<int>(field.name.size()), field.name.data());
-  std::fputs("\n", stderr);
+      "fields:";
+  for (const RecordField& field : RecordFields()) text.append(" ").append(field.name);
+  return text + "\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string usage = UsageText();
+  const ProgramText program{"trkuser", usage};
+  if (const std::optional<int> answered = AnswerHelpOrVersion(argc, argv, program)) return *answered;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (arguments.empty() || arguments[0] == "--help" || arguments[0] == "-h") {
-    Usage();
-    return arguments.empty() ? kFailed : 0;
-  }
+  if (arguments.empty()) return ReportUsageError(program, "no file named");
   const std::string& mode = arguments[0];
   if (mode == "--changes") {
-    if (arguments.size() != 3) {
-      Usage();
-      return kFailed;
-    }
+    if (arguments.size() != 3) return ReportUsageError(program, "--changes takes two files");
     return trkuser::ShowChanges(arguments[1], arguments[2]) ? 0 : kFailed;
   }
   if (mode == "--make" || mode == "--add") {
     if (arguments.size() < 2 || arguments.size() % 2 != 0) {
-      Usage();
-      return kFailed;
+      return ReportUsageError(program, mode + " takes a file, then --FIELD VALUE pairs");
     }
     bool unknownField = false;
     const std::optional<UserRecord> record =
         trkuser::RecordFromOptions(std::span(arguments).subspan(2), TodayDate(), unknownField);
     if (!record) {
-      if (unknownField) Usage();
-      return kFailed;
+      // The message is out; the usage follows a name that is no field.
+      if (unknownField) std::fputs(usage.c_str(), stderr);
+      return kUsageErrorExit;
     }
     const std::string& path = arguments[1];
     const bool written = mode == "--add" ? trkuser::AddRecord(path, *record) : trkuser::MakeFile(path, *record);
     return written ? 0 : kFailed;
   }
+  // A file whose name starts so is named ./--NAME.
+  if (mode.starts_with(kOptionMark)) return ReportUsageError(program, "unknown option " + EscapeText(mode));
   bool ok = true;
   for (const std::string& path : arguments) ok = trkuser::ShowFile(path) && ok;
   return ok ? 0 : kFailed;
