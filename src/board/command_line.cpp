@@ -29,7 +29,9 @@ void SettlePortAndSpeed(CommandLine& line) noexcept {
 CommandLineResult ReadSwitches(const std::vector<std::string>& parameters) {
   CommandLineResult result;
   CommandLine& line = result.line;
-  for (const std::string& typed : parameters) {
+  for (std::size_t index = 0; index < parameters.size(); ++index) {
+    const std::string& typed = parameters[index];
+    result.invalidIndex = index;
     PString parameter = UpperStr(PString(typed));
     std::string_view text = parameter.view();
     if (text.size() < kSwitchLength) {
@@ -64,5 +66,17 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& parameters) {
 }
 
 std::string InvalidParameterMessage(const std::string& parameter) { return "Invalid parameter - " + parameter; }
+
+std::string SeparatedValueHint(const std::vector<std::string>& parameters, std::size_t invalidIndex) {
+  if (invalidIndex == 0 || invalidIndex >= parameters.size()) return {};
+  const std::string& bare = parameters[invalidIndex - 1];
+  const PString upper = UpperStr(PString(bare));
+  const std::string_view name = upper.view();
+  const bool isSwitch = name == kPortSwitch || name == kSpeedSwitch || name == kKeepLineSwitch || name == kNodeSwitch ||
+                        name == kConfigSwitch;
+  if (!isSwitch) return {};
+  const std::string& value = parameters[invalidIndex];
+  return "A switch takes its value in the same word: " + bare + value + ", not " + bare + " " + value + ".";
+}
 
 }  // namespace torvik

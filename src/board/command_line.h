@@ -11,6 +11,7 @@
 // a switch given twice keeps its last value. Nothing here reads a file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,6 +32,7 @@ struct CommandLine {
 struct CommandLineResult {
   CommandLine line;
   std::optional<std::string> invalidParameter;  // as typed, when one was not understood
+  std::size_t invalidIndex = 0;                 // its place among the parameters
 };
 
 // Reads every parameter in turn; stops at the first one it does not know.
@@ -46,5 +48,8 @@ void SettlePortAndSpeed(CommandLine& line) noexcept;
 
 // "Invalid parameter - " and the parameter as typed.
 std::string InvalidParameterMessage(const std::string& parameter);
+// When the invalid parameter follows a switch given without its value, the
+// line that shows how it is written ("-P 1" is "-P1"); otherwise "".
+std::string SeparatedValueHint(const std::vector<std::string>& parameters, std::size_t invalidIndex);
 
 }  // namespace torvik

@@ -5,7 +5,9 @@
 #include <string_view>
 #include <type_traits>
 
+#include "board/file_probe.h"
 #include "board/text_lines.h"
+#include "platform/dos_files.h"
 #include "support/ascii.h"
 #include "support/escaped_text.h"
 
@@ -156,6 +158,13 @@ ConfigResult ReadConfig(VerifierConfig& config, const Date& today) {
 
   if (config.LOCAL_AREA.size() != kAreaCodeLength) return {ConfigStatus::kBadLocalArea, {}};
   return {};
+}
+
+std::string ConfigOpenAdvice(const PString& configFileName) {
+  const std::string hostPath = Located(HostPath(configFileName.view()));
+  const std::string problem = ReadProblem(hostPath);
+  return "Looked for " + hostPath + (problem.empty() ? "" : ": " + problem) +
+         ". Give the configuration file with -C (-C/srv/max/torvik/torvik.cfg); see torvik(1).";
 }
 
 std::string ConfigErrorMessage(const ConfigResult& result, const PString& configFileName) {

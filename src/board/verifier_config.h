@@ -90,6 +90,9 @@ ConfigResult ReadConfig(VerifierConfig& config, const Date& today);
 // The sysop's line for a failed read (without line end); "" for kRead. An
 // unknown key is shown with every byte that is not printable ASCII as \xNN.
 std::string ConfigErrorMessage(const ConfigResult& result, const PString& configFileName);
+// The line after "Unable to open" for a sysop who did not know where the
+// file is looked for: the host path, what lies there, -C and the page.
+std::string ConfigOpenAdvice(const PString& configFileName);
 
 // One line of the file under the line rules: the key upper-cased and the
 // value; both empty for a line with no content (blank, or a comment).

@@ -80,5 +80,34 @@ TEST(CommandLine, UnknownParameterIsReportedAsTyped) {
   EXPECT_EQ(InvalidParameterMessage("-xyz"), "Invalid parameter - -xyz");
 }
 
+// A value typed apart from its switch is the slip worth a word; any other
+// invalid parameter gets none.
+TEST(CommandLine, AValueTypedApartFromItsSwitchGetsAHint) {
+  const struct {
+    std::vector<std::string> parameters;
+    std::size_t invalidIndex;
+    std::string hint;
+  } cases[] = {
+      {{"-P", "1"}, 1, "A switch takes its value in the same word: -P1, not -P 1."},
+      {{"-P1", "-b", "2400"}, 2, "A switch takes its value in the same word: -b2400, not -b 2400."},
+      {{"-C", "/srv/max/torvik.cfg"},
+       1,
+       "A switch takes its value in the same word: -C/srv/max/torvik.cfg, not -C /srv/max/torvik.cfg."},
+      {{"-N", "1"}, 1, "A switch takes its value in the same word: -N1, not -N 1."},
+      {{"-S", "1"}, 1, "A switch takes its value in the same word: -S1, not -S 1."},
+      {{"-X"}, 0, ""},        // nothing before it
+      {{"-P1", "1"}, 1, ""},  // the switch before it had its value
+      {{"-X", "1"}, 0, ""},   // the first invalid one is no value
+      {{"-Q", "1"}, 0, ""},   // no switch of ours
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.parameters.back());
+    const CommandLineResult result = ParseCommandLine(c.parameters);
+    ASSERT_TRUE(result.invalidParameter.has_value());
+    EXPECT_EQ(result.invalidIndex, c.invalidIndex);
+    EXPECT_EQ(SeparatedValueHint(c.parameters, result.invalidIndex), c.hint);
+  }
+}
+
 }  // namespace
 }  // namespace torvik

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "test_tools_run.h"
 #include "test_torvik_process.h"
 
 namespace torvik::e2e {
@@ -81,6 +82,64 @@ TEST_P(TorvikStartInTree, FailsWithItsLineAndLeavesNoTrace) {
 }
 
 const std::string kRecord = UserRecordBytes({});
+
+// Beside the message a start fails with, a line of our own that says what to
+// do: the switch written as one word, where the configuration was looked
+// for, the line's name and the system's reason. Plain output, so the lines
+// are read exactly; "@" stands for the board's directory.
+TEST(TorvikStartAdvice, AFailedStartSaysWhatToDo) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> environment;
+    bool config;
+    std::string lines;  // what follows the banner
+  };
+  const Case cases[] = {
+      {{"-P", "1", "-B38400"},
+       {},
+       true,
+       "Invalid parameter - 1\nA switch takes its value in the same word: -P1, not -P 1.\n"},
+      {{"-c", "@/torvik.cfg"},
+       {},
+       true,
+       "Invalid parameter - @/torvik.cfg\nA switch takes its value in the same word: -c@/torvik.cfg, not -c "
+       "@/torvik.cfg.\n"},
+      {{"-P1", "-X", "1"}, {}, true, "Invalid parameter - -X\n"},
+      {{},
+       {},
+       false,
+       "Unable to open TORVIK.CFG\nLooked for @/TORVIK.CFG: missing. Give the configuration file with -C "
+       "(-C/srv/max/torvik/torvik.cfg); see torvik(1).\n"},
+      {{"-P1", "-B38400"},
+       {"TORVIK_COM1=@/no-such-line"},
+       true,
+       "Fossil driver not responding!\nTORVIK_COM1=@/no-such-line: No such file or directory\n"},
+      {{"-P250", "-B38400"},
+       {"TORVIK_COM250="},
+       true,
+       "Fossil driver not responding!\n/dev/ttyS249 (TORVIK_COM250 is not set): No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    BoardTree board;
+    auto place = [&](std::string text) {
+      for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + 1)) {
+        text.replace(at, 1, board.root());
+      }
+      return text;
+    };
+    if (c.config) board.WriteConfig();
+    board.Write("max/lastuser.bbs", kRecord);
+    tools_e2e::ToolStart start{.environment = {"LC_ALL=C"}};
+    for (const std::string& setting : c.environment) start.environment.push_back(place(setting));
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) args.push_back(place(arg));
+    const tools_e2e::ToolRun run = tools_e2e::RunTool("torvik", args, board.root(), start);
+    SCOPED_TRACE(run.output);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.output, "TORVIK v1.0\xE1, Copyright 2026 The TORVIK Project\n" + place(c.lines));
+    EXPECT_EQ(board.Read("max/lastuser.bbs"), kRecord);
+  }
+}
 
 // A FIFO that no one writes or reads under a name the start opens: torvik
 // ends at once with that file's own line, and the FIFO stays as it was.

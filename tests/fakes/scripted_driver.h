@@ -32,6 +32,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -53,6 +54,9 @@ class ScriptedDriver final : public FossilDriver {
 
   // --- the script
   void SetAnswers(bool answers) { answers_ = answers; }  // false: Activate fails
+  // What ActivationError says after a failed Activate.
+  void SetActivationError(std::string why) { activationError_ = std::move(why); }
+  std::string ActivationError() const override { return answers_ ? std::string() : activationError_; }
   // Bytes that arrive now (or at tick `at`), after those already queued.
   void Receive(std::uint16_t port, std::string_view bytes) { ReceiveAt(port, clock_.Now(), bytes); }
   void ReceiveAt(std::uint16_t port, std::int32_t at, std::string_view bytes);
@@ -180,6 +184,7 @@ class ScriptedDriver final : public FossilDriver {
 
   ManualClock& clock_;
   bool answers_ = true;
+  std::string activationError_;
   std::map<std::uint16_t, PortLine> lines_;
 };
 

@@ -135,4 +135,6 @@ bool LineHasCarrierWire(std::uint16_t port) {
 
 bool LineIsGone(std::uint16_t port) { return installedDriver != nullptr && installedDriver->LineGone(port); }
 
+std::string LineOpenError() { return installedDriver != nullptr ? installedDriver->ActivationError() : std::string(); }
+
 }  // namespace torvik

@@ -34,6 +34,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace torvik {
@@ -149,6 +150,9 @@ class FossilDriver {
     (void)drain;
     return -1;
   }
+  // Why the last Activate failed, for the sysop: the line's name and the
+  // system's reason; "" when the driver cannot say.
+  virtual std::string ActivationError() const { return {}; }
 };
 
 // The process-wide driver; nullptr means none (every port then answers as a
@@ -180,6 +184,8 @@ void FossilPurgeInput(std::uint16_t port);
 // is gone.
 bool LineHasCarrierWire(std::uint16_t port);
 bool LineIsGone(std::uint16_t port);
+// Why the last FossilOpen failed (ActivationError); "" without a driver.
+std::string LineOpenError();
 
 // Installs a driver for a scope and puts the previous one back after it.
 class ScopedFossilDriver {

@@ -27,7 +27,8 @@ bool LineDriver::Activate(std::uint16_t port, std::uint16_t& info) {
   }
   if (lines_.count(port) == 0) {
     const std::string variable = LineVariableOf(port);
-    const std::string name = LineNameOf(port, std::getenv(variable.c_str()));
+    const char* setting = std::getenv(variable.c_str());
+    const std::string name = LineNameOf(port, setting);
     std::string path = name;
     const bool local = path.ends_with(kLocalSuffix);
     if (local) path.resize(path.size() - std::string_view(kLocalSuffix).size());
@@ -44,7 +45,8 @@ bool LineDriver::Activate(std::uint16_t port, std::uint16_t& info) {
       error = "not of the form rfc2217://HOST:PORT";
     }
     if (!line) {
-      lastError_ = variable + "=" + name + ": " + error;
+      const bool named = setting != nullptr && *setting != '\0';
+      lastError_ = (named ? variable + "=" + name : name + " (" + variable + " is not set)") + ": " + error;
       return false;
     }
     lines_[port] = OpenLine{std::move(line), local, carrierWire};

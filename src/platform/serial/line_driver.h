@@ -74,9 +74,11 @@ class LineDriver final : public FossilDriver {
   // a line is not.
   bool LineGone(std::uint16_t port) override;
 
-  // Why the last activation failed ("TORVIK_COM1=/dev/ttyS0: No such file or
-  // directory"), for a log; the screen shows the driver's usual message.
+  // Why the last activation failed: "TORVIK_COM1=/dev/ttyUSB0: No such file
+  // or directory", or "/dev/ttyS0 (TORVIK_COM1 is not set): ..." for the
+  // default device. Shown beside the driver's usual message.
   const std::string& LastError() const { return lastError_; }
+  std::string ActivationError() const override { return lastError_; }
   // The open line of a port, or nullptr (tests and benchmarks read its counters).
   SerialLine* LineOf(std::uint16_t port);
 

@@ -55,9 +55,10 @@ Verification::~Verification() {
   }
 }
 
-void Verification::FailStart(std::string_view message) {
+void Verification::FailStart(std::string_view message, std::string_view advice) {
   // Names and tokens from the configuration are drawn, not obeyed.
   services_.console.PutGlyphLine(message);
+  if (!advice.empty()) services_.console.PutGlyphLine(advice);
   DoorChannel::Done();  // a line opened before the failure is released
   throw RunEnded{kExitRefused};
 }
@@ -70,12 +71,17 @@ std::string Verification::ListPath(const PString& listName) const { return Confi
 
 void Verification::Init() {
   CommandLineResult parsed = ParseCommandLine(arguments_);
-  if (parsed.invalidParameter) FailStart(InvalidParameterMessage(*parsed.invalidParameter));
+  if (parsed.invalidParameter) {
+    FailStart(InvalidParameterMessage(*parsed.invalidParameter), SeparatedValueHint(arguments_, parsed.invalidIndex));
+  }
   line_ = parsed.line;
   Node = line_.node;
   if (line_.configFileName) Config.ConfigFileName = *line_.configFileName;
 
   ConfigResult config = ReadConfig(Config, TodayDate());
+  if (config.status == ConfigStatus::kCannotOpen) {
+    FailStart(ConfigErrorMessage(config, Config.ConfigFileName), ConfigOpenAdvice(Config.ConfigFileName));
+  }
   if (config.status != ConfigStatus::kRead) FailStart(ConfigErrorMessage(config, Config.ConfigFileName));
 
   CompleteNodeNames(Config.DROPFILE, Config.LOGFILE, Node);
@@ -88,7 +94,7 @@ void Verification::Init() {
   if (drop != DropFileStatus::kRead) FailStart(DropFileMessage(drop, DropFilePath()));
 
   if (!DoorChannel::Init(line_.port, line_.keepLine != 0, line_.speed, User.Emulation())) {
-    FailStart(kFossilNotResponding);
+    FailStart(kFossilNotResponding, LineOpenError());
   }
 
   StatusLine = PadLeft(PString(), kStatusLineWidth, ' ');

@@ -188,7 +188,8 @@ class Verification : public DoorChannel {
 
  private:
   [[noreturn]] void EndRun();
-  [[noreturn]] void FailStart(std::string_view message);
+  // The message, and under it our own line of advice when there is one.
+  [[noreturn]] void FailStart(std::string_view message, std::string_view advice = {});
   // The process may open no more files: logged and shown on the console, then the end.
   [[noreturn]] void EndOutOfDescriptors(const std::string& dosName);
   void CheckSignals();

@@ -216,6 +216,8 @@ Checklist CheckBoard(const CheckSetup& setup) {
   CommandLineResult switches = ReadSwitches(setup.arguments);
   if (switches.invalidParameter) {
     list.Fail(InvalidParameterMessage(*switches.invalidParameter) + " (torvik stops here, before it reads a file)");
+    const std::string hint = SeparatedValueHint(setup.arguments, switches.invalidIndex);
+    if (!hint.empty()) list.Info(hint);
     return list;
   }
   list.Ok("switches: " + DescribeSwitches(switches.line));

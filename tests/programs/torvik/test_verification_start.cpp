@@ -107,18 +107,37 @@ TEST_F(VerificationStart, InvalidParameterComesBeforeAnyFile) {
   ExpectDropFileUntouched();
 }
 
+TEST_F(VerificationStart, AValueApartFromItsSwitchIsShownWrittenTogether) {
+  std::filesystem::remove(tree.Path("torvik.cfg"));
+  Verification verification(services, {"-P", "1", "-B38400"});
+  EXPECT_EQ(RunVerification(verification), kExitRefused);
+  EXPECT_EQ(Screen(),
+            "Invalid parameter - 1\n"
+            "A switch takes its value in the same word: -P1, not -P 1.\n" +
+                std::string(23, '\n'));
+  ExpectNoLog();
+  ExpectDropFileUntouched();
+}
+
 TEST_F(VerificationStart, FailuresInConstructionLeaveNoTrace) {
   struct StartCase {
     std::string name;
     std::function<void()> arrange;
     std::vector<std::string> args;
     std::string message;
+    std::string advice = "";  // our own line under the message
   };
   const std::string cfg = "-C" + tree.Path("other.cfg");
   const std::string upperCfg = UpperStr(PString(tree.Path("other.cfg"))).str();
   const std::string dropPath = tree.Path("max/") + "LASTUSER.BBS";
   const StartCase cases[] = {
-      {"missing config", [] {}, {cfg}, "Unable to open " + upperCfg},
+      {"missing config",
+       [] {},
+       {cfg},
+       "Unable to open " + upperCfg,
+       "Looked for " + tree.Path("OTHER.CFG") +
+           ": missing. Give the configuration file with -C (-C/srv/max/torvik/torvik.cfg); see torvik(1)."},
+
       {"bad token",
        [&] { tree.Write("other.cfg", "LOCAL_AREA 613\nFOO 1\n"); },
        {cfg},
@@ -153,8 +172,20 @@ TEST_F(VerificationStart, FailuresInConstructionLeaveNoTrace) {
        "Unable to open " + dropPath},
       // A FIFO or a device under a configured name ends the start at once
       // with that file's own line, as a missing file does.
-      {"config is a FIFO", [&] { tree.MakeFifo("other.cfg"); }, {cfg}, "Unable to open " + upperCfg},
-      {"config is a directory", [&] { tree.MakeDirectory("other.cfg"); }, {cfg}, "Unable to open " + upperCfg},
+      {"config is a FIFO",
+       [&] { tree.MakeFifo("other.cfg"); },
+       {cfg},
+       "Unable to open " + upperCfg,
+       "Looked for " + tree.Path("other.cfg") +
+           ": a FIFO, not a regular file. Give the configuration file with -C (-C/srv/max/torvik/torvik.cfg); "
+           "see torvik(1)."},
+      {"config is a directory",
+       [&] { tree.MakeDirectory("other.cfg"); },
+       {cfg},
+       "Unable to open " + upperCfg,
+       "Looked for " + tree.Path("other.cfg") +
+           ": a directory, not a regular file. Give the configuration file with -C (-C/srv/max/torvik/torvik.cfg); "
+           "see torvik(1)."},
       {"drop file is a FIFO",
        [&] {
          std::filesystem::remove(tree.Path("max/lastuser.bbs"));
@@ -189,6 +220,14 @@ TEST_F(VerificationStart, FailuresInConstructionLeaveNoTrace) {
        {},
        "Unable to open " + tree.Path("m\bax/") + "LASTUSER.BBS"},
       {"no driver", [&] { driver.SetAnswers(false); }, {"-P1", "-B9600"}, "Fossil driver not responding!"},
+      {"no driver, and why",
+       [&] {
+         driver.SetAnswers(false);
+         driver.SetActivationError("TORVIK_COM1=/dev/ttyUSB7: No such file or directory");
+       },
+       {"-P1", "-B9600"},
+       "Fossil driver not responding!",
+       "TORVIK_COM1=/dev/ttyUSB7: No such file or directory"},
       {"log cannot be created",
        [&] { WriteConfig("LOGFILE " + tree.Path("nodir/torvik.log") + "\n"); },
        {},
@@ -207,8 +246,21 @@ TEST_F(VerificationStart, FailuresInConstructionLeaveNoTrace) {
     Verification verification(freshServices, args);
     EXPECT_THROW(verification.Init(), RunEnded);
     verification.Done();
-    EXPECT_EQ((fresh.RowText(1) + fresh.RowText(2)).substr(0, c.message.size()), c.message);
-    EXPECT_EQ(fresh.RowText(3), std::string(80, ' '));  // one line, nothing after it
+    // Each line takes as many rows as its length needs; nothing follows them.
+    auto rowsOf = [](const std::string& line) { return std::max<int>(1, (static_cast<int>(line.size()) + 79) / 80); };
+    auto textOfRows = [&](int first, int count) {
+      std::string text;
+      for (int row = first; row < first + count; ++row) text += fresh.RowText(row);
+      return text;
+    };
+    int row = 1;
+    EXPECT_EQ(textOfRows(row, rowsOf(c.message)).substr(0, c.message.size()), c.message);
+    row += rowsOf(c.message);
+    if (!c.advice.empty()) {
+      EXPECT_EQ(textOfRows(row, rowsOf(c.advice)).substr(0, c.advice.size()), c.advice);
+      row += rowsOf(c.advice);
+    }
+    EXPECT_EQ(fresh.RowText(row), std::string(80, ' '));
     EXPECT_FALSE(tree.Exists("torvik.log"));
     std::string after = std::filesystem::is_regular_file(tree.Path("max/lastuser.bbs")) ? tree.Read("max/lastuser.bbs")
                                                                                         : std::string("<dir>");
@@ -216,6 +268,7 @@ TEST_F(VerificationStart, FailuresInConstructionLeaveNoTrace) {
     EXPECT_FALSE(driver.IsOpen(0));
     // Put the board back for the next case.
     driver.SetAnswers(true);
+    driver.SetActivationError("");
     std::filesystem::remove_all(tree.Path("max/lastuser.bbs"));
     std::filesystem::remove_all(tree.Path("max/user.bbs"));
     std::filesystem::remove_all(tree.Path("other.cfg"));

@@ -288,6 +288,17 @@ TEST(BoardCheck, EachBrokenTreeNamesItsFault) {
   }
 }
 
+// A value typed apart from its switch: the failure, then how it is written.
+TEST(BoardCheck, AValueApartFromItsSwitchIsShownWrittenTogether) {
+  Board board;
+  board.Build();
+  const Checklist list = board.Check({"-P", "1"});
+  EXPECT_EQ(TextsMarked(list, Mark::kFail),
+            std::vector<std::string>{"Invalid parameter - 1 (torvik stops here, before it reads a file)"});
+  EXPECT_EQ(TextsMarked(list, Mark::kInfo),
+            std::vector<std::string>{"A switch takes its value in the same word: -P1, not -P 1."});
+}
+
 // What a run survives but the sysop probably did not mean.
 TEST(BoardCheck, WarningsLeaveTheBoardReady) {
   Board board;
