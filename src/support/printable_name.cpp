@@ -52,23 +52,23 @@ Lead ReadLead(std::uint8_t byte) noexcept {
   return {0, 0, 0};
 }
 
-// The length of the well-formed, showable UTF-8 sequence at `at`, or 0.
-std::size_t ShowableSequence(std::string_view text, std::size_t at) noexcept {
+}  // namespace
+
+Utf8Character Utf8CharacterAt(std::string_view text, std::size_t at) noexcept {
+  if (at >= text.size()) return {};
   Lead lead = ReadLead(static_cast<std::uint8_t>(text[at]));
-  if (lead.length == 0 || text.size() - at < lead.length) return 0;
+  if (lead.length == 0 || text.size() - at < lead.length) return {};
   std::uint32_t codePoint = lead.bits;
   for (std::size_t i = 1; i < lead.length; ++i) {
     auto byte = static_cast<std::uint8_t>(text[at + i]);
-    if ((byte & kContinuationMask) != kContinuationMark) return 0;
+    if ((byte & kContinuationMask) != kContinuationMark) return {};
     codePoint = (codePoint << kContinuationBitCount) | (byte & kContinuationBits);
   }
-  if (codePoint < lead.smallest || codePoint > kLastCodePoint) return 0;
-  if (codePoint >= kFirstSurrogate && codePoint <= kLastSurrogate) return 0;
-  if (codePoint <= kLastC1Control) return 0;
-  return lead.length;
+  if (codePoint < lead.smallest || codePoint > kLastCodePoint) return {};
+  if (codePoint >= kFirstSurrogate && codePoint <= kLastSurrogate) return {};
+  if (codePoint <= kLastC1Control) return {};
+  return {static_cast<char32_t>(codePoint), lead.length};
 }
-
-}  // namespace
 
 std::string PrintableName(std::string_view name) {
   std::string shown;
@@ -81,7 +81,7 @@ std::string PrintableName(std::string_view name) {
       ++at;
       continue;
     }
-    std::size_t length = ShowableSequence(name, at);
+    std::size_t length = Utf8CharacterAt(name, at).length;
     if (length == 0) {
       shown += kUnshowable;
       ++at;

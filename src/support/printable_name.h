@@ -7,6 +7,7 @@
 // part of well-formed UTF-8, are shown as "?". Printable ASCII and well-formed UTF-8 pass unchanged. Pure.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,14 @@ namespace torvik {
 inline constexpr char kUnshowable = '?';
 
 std::string PrintableName(std::string_view name);
+
+// The character that a well-formed UTF-8 sequence of two to four bytes at
+// `at` encodes, and the sequence's length; length 0 where the bytes there are
+// ASCII, form no such sequence, or encode a C1 control.
+struct Utf8Character {
+  char32_t codePoint = 0;
+  std::size_t length = 0;
+};
+Utf8Character Utf8CharacterAt(std::string_view text, std::size_t at) noexcept;
 
 }  // namespace torvik

@@ -27,51 +27,77 @@ std::map<std::string, std::string> ShownFields(const std::string& output) {
   return fields;
 }
 
+// In either locale: in "C" the code page's letters are \xNN, in UTF-8 the
+// characters themselves; what is shown is taken back as the same bytes.
 TEST(TrkuserRun, ARecordIsMadeShownAndMadeAgainFromWhatWasShown) {
-  TempDirectory directory;
-  const ToolRun made = RunTool("trkuser", {"--make",           "LASTUSER.BBS",
-                                           "--name",           "J\\x94rg \\x1B[2JCaller",
-                                           "--phone",          "613-555-1234",
-                                           "--minutes",        "45",
-                                           "--emulation",      "avatar",
-                                           "--verified-phone", "1-613-555-1234",
-                                           "--priv",           "10",
-                                           "--xp-priv",        "30",
-                                           "--xp-date",        "12/31/96",
-                                           "--xp-mins",        "60",
-                                           "--xp-flag",        "3"},
-                               directory.path());
-  ASSERT_EQ(made.exitCode, 0) << made.output;
-  const std::string record = directory.Read("LASTUSER.BBS");
-  ASSERT_EQ(record.size(), kRecordSize);
-  EXPECT_EQ(record.substr(0, 16), std::string("J\x94rg \x1b[2JCaller\0", 16));
-  EXPECT_EQ(record.substr(404, 2), std::string("\x0a\x00", 2));
-  EXPECT_EQ(record[133], 2);
-  EXPECT_EQ(record.substr(200, 200), std::string(200, '\0')) << "bytes no option names are zero";
+  const struct {
+    std::string locale;
+    std::string name;  // as typed, and as shown
+  } cases[] = {{"C", "J\\x94rg \\x1B[2JCaller"}, {"C.UTF-8", "J\xC3\xB6rg \\x1B[2JCaller"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const ToolStart start{.environment = {"LC_ALL=" + c.locale}};
+    TempDirectory directory;
+    const ToolRun made =
+        RunTool("trkuser", {"--make",    "LASTUSER.BBS", "--name",      c.name,   "--phone",          "613-555-1234",
+                            "--minutes", "45",           "--emulation", "avatar", "--verified-phone", "1-613-555-1234",
+                            "--priv",    "10",           "--xp-priv",   "30",     "--xp-date",        "12/31/96",
+                            "--xp-mins", "60",           "--xp-flag",   "3"},
+                directory.path(), start);
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    const std::string record = directory.Read("LASTUSER.BBS");
+    ASSERT_EQ(record.size(), kRecordSize);
+    EXPECT_EQ(record.substr(0, 16), std::string("J\x94rg \x1b[2JCaller\0", 16));
+    EXPECT_EQ(record.substr(404, 2), std::string("\x0a\x00", 2));
+    EXPECT_EQ(record[133], 2);
+    EXPECT_EQ(record.substr(200, 200), std::string(200, '\0')) << "bytes no option names are zero";
 
-  const ToolRun shown = RunTool("trkuser", {"LASTUSER.BBS"}, directory.path());
-  ASSERT_EQ(shown.exitCode, 0);
-  EXPECT_EQ(shown.output.find('\x1b'), std::string::npos) << "no byte of a record reaches the terminal as a control";
-  const std::map<std::string, std::string> fields = ShownFields(shown.output);
-  const std::map<std::string, std::string> expected = {{"name", "J\\x94rg \\x1B[2JCaller"},
-                                                       {"phone", "613-555-1234"},
-                                                       {"minutes", "45"},
-                                                       {"emulation", "2 (AVATAR)"},
-                                                       {"verified-phone", "1-613-555-1234"},
-                                                       {"priv", "10"},
-                                                       {"xp-priv", "30"},
-                                                       {"xp-date", "12/31/1996"},
-                                                       {"xp-mins", "60"},
-                                                       {"xp-flag", "3"}};
-  EXPECT_EQ(fields, expected) << shown.output;
+    const ToolRun shown = RunTool("trkuser", {"LASTUSER.BBS"}, directory.path(), start);
+    ASSERT_EQ(shown.exitCode, 0);
+    EXPECT_EQ(shown.output.find('\x1b'), std::string::npos) << "no byte of a record reaches the terminal as a control";
+    const std::map<std::string, std::string> fields = ShownFields(shown.output);
+    const std::map<std::string, std::string> expected = {{"name", c.name},
+                                                         {"phone", "613-555-1234"},
+                                                         {"minutes", "45"},
+                                                         {"emulation", "2 (AVATAR)"},
+                                                         {"verified-phone", "1-613-555-1234"},
+                                                         {"priv", "10"},
+                                                         {"xp-priv", "30"},
+                                                         {"xp-date", "12/31/1996"},
+                                                         {"xp-mins", "60"},
+                                                         {"xp-flag", "3"}};
+    EXPECT_EQ(fields, expected) << shown.output;
 
-  std::vector<std::string> again = {"--make", "AGAIN.BBS"};
-  for (const auto& [name, value] : fields) {
-    again.push_back("--" + name);
-    again.push_back(name == "emulation" ? value.substr(0, value.find(' ')) : value);
+    std::vector<std::string> again = {"--make", "AGAIN.BBS"};
+    for (const auto& [name, value] : fields) {
+      again.push_back("--" + name);
+      again.push_back(name == "emulation" ? value.substr(0, value.find(' ')) : value);
+    }
+    ASSERT_EQ(RunTool("trkuser", again, directory.path(), start).exitCode, 0);
+    EXPECT_EQ(directory.Read("AGAIN.BBS"), record);
   }
-  ASSERT_EQ(RunTool("trkuser", again, directory.path()).exitCode, 0);
-  EXPECT_EQ(directory.Read("AGAIN.BBS"), record);
+}
+
+// Typed on a UTF-8 terminal, a name is stored in the board's code page: the
+// record holds 0x81 for "ü", never the two bytes of UTF-8. A character the
+// code page lacks is refused; a byte can always be given as \xNN.
+TEST(TrkuserRun, AUtf8NameIsStoredInTheCodePage) {
+  TempDirectory directory;
+  const ToolStart utf8{.environment = {"LC_ALL=C.UTF-8"}};
+  ASSERT_EQ(RunTool("trkuser", {"--make", "A.BBS", "--name", "J\xC3\xBCrgen \xE2\x96\x91\\xFF"}, directory.path(), utf8)
+                .exitCode,
+            0);
+  EXPECT_EQ(directory.Read("A.BBS").substr(0, 10), std::string("J\x81rgen \xB0\xFF\0", 10));
+  EXPECT_EQ(ShownFields(RunTool("trkuser", {"A.BBS"}, directory.path(), utf8).output).at("name"),
+            "J\xC3\xBCrgen \xE2\x96\x91\\xFF");
+
+  ToolStart refusedStart = utf8;
+  refusedStart.errorsInOutput = true;
+  const ToolRun refused =
+      RunTool("trkuser", {"--make", "B.BBS", "--name", "5 \xE2\x82\xAC"}, directory.path(), refusedStart);
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(refused.output, "trkuser: name: \xE2\x82\xAC is no character of code page 437 (a byte is written \\xNN)\n");
+  EXPECT_FALSE(directory.Exists("B.BBS"));
 }
 
 TEST(TrkuserRun, AUserFileShowsEveryRecordAndAPartOfOneIsReported) {

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "support/ascii.h"
+#include "support/printable_name.h"
 
 namespace torvik {
 namespace {
@@ -107,6 +108,41 @@ std::optional<std::uint8_t> Cp437ByteOfGlyph(char32_t codePoint) {
     if (kCodePoints[byte] == codePoint) return static_cast<std::uint8_t>(byte);
   }
   return std::nullopt;
+}
+
+std::string Cp437TextToUtf8(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (char c : bytes) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte >= kFirstC1) {
+      text.append(Cp437Utf8(byte));
+    } else {
+      text.push_back(c);
+    }
+  }
+  return text;
+}
+
+std::optional<std::string> Utf8TextToCp437(std::string_view text, std::string& missing) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const Utf8Character character = Utf8CharacterAt(text, at);
+    if (character.length == 0) {
+      bytes.push_back(text[at++]);
+      continue;
+    }
+    const std::optional<std::uint8_t> byte = Cp437ByteOfGlyph(character.codePoint);
+    if (!byte) {
+      missing = text.substr(at, character.length);
+      return std::nullopt;
+    }
+    bytes.push_back(static_cast<char>(*byte));
+    at += character.length;
+  }
+  return bytes;
 }
 
 }  // namespace torvik

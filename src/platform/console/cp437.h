@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace torvik {
@@ -28,5 +29,15 @@ std::uint8_t Cp437SafeByte(std::uint8_t byte);
 // The byte 0x80-0xFF whose glyph is the code point, if there is one. Glyphs of
 // the control range are not given back: a key must not become a control code.
 std::optional<std::uint8_t> Cp437ByteOfGlyph(char32_t codePoint);
+
+// Text in the code page (a record's name) for a reader of UTF-8: the bytes
+// 0x80-0xFF as their glyphs, every other byte as it is (showing a control
+// byte safely is the caller's part).
+std::string Cp437TextToUtf8(std::string_view bytes);
+// Text typed in UTF-8 back into the code page: each character that is a
+// glyph of 0x80-0xFF becomes its byte; ASCII, and bytes that form no UTF-8
+// character, stay as they are. Nothing when a character has no byte in the
+// code page; `missing` then holds it, in UTF-8.
+std::optional<std::string> Utf8TextToCp437(std::string_view text, std::string& missing);
 
 }  // namespace torvik

@@ -15,6 +15,7 @@
 #include "board/user_record.h"
 #include "door/channel.h"
 #include "notation/colour_notation.h"
+#include "platform/console/cp437.h"
 #include "platform/dos_files.h"
 #include "platform/regular_file.h"
 #include "programs/trkcheck/config_check.h"
@@ -41,6 +42,8 @@ constexpr ScreenKey kScreens[] = {
 constexpr std::string_view kDupeScreen = "DUPE";
 
 std::string Quoted(const PString& text) { return "\"" + text.str() + "\""; }
+// A record's text is in the board's code page; the findings are UTF-8.
+std::string QuotedRecordText(const PString& text) { return "\"" + Cp437TextToUtf8(text.view()) + "\""; }
 
 bool IsControl(char c) { return IsControlByte(static_cast<unsigned char>(c)); }
 
@@ -150,8 +153,8 @@ void CheckDropFile(const VerifierConfig& config, Checklist& list) {
               (status == DropFileStatus::kNotOneRecord ? " (a user file?)" : ""));
     return;
   }
-  std::string line =
-      label + ": a whole record (" + Quoted(record.UserName()) + ", Priv " + std::to_string(record.Priv()) + ")";
+  std::string line = label + ": a whole record (" + QuotedRecordText(record.UserName()) + ", Priv " +
+                     std::to_string(record.Priv()) + ")";
   // By a new file renamed over it where that keeps the file's owner, group
   // and links, else in place, which needs the file writable: without either
   // the caller's new access is lost.

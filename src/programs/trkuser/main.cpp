@@ -8,7 +8,9 @@
 //   trkuser --changes BEFORE AFTER           the fields that differ
 //
 // A record made here has every byte that no option names set to zero. Texts
-// are shown and taken with unprintable bytes as \xNN (user_record_fields.h).
+// are shown and taken with unprintable bytes as \xNN, the code page's letters
+// as UTF-8 characters when the locale's character set is UTF-8
+// (user_record_fields.h).
 // Exit code 0; 1 when a file cannot be read or written or ends in part of a
 // record; 2 for a command line that is none of the above (the usage follows)
 // or a value that does not fit its field.
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "board/user_record.h"
+#include "platform/console/terminal_console.h"
 #include "platform/standard_options.h"
 #include "platform/wall_clock.h"
 #include "programs/trkuser/record_commands.h"
@@ -53,10 +56,12 @@ int main(int argc, char** argv) {
   if (const std::optional<int> answered = AnswerHelpOrVersion(argc, argv, program)) return *answered;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (arguments.empty()) return ReportUsageError(program, "no file named");
+  // A UTF-8 terminal reads and types the code page's letters as characters.
+  const TextForm form = LocaleIsUtf8() ? TextForm::kGlyphs : TextForm::kEscaped;
   const std::string& mode = arguments[0];
   if (mode == "--changes") {
     if (arguments.size() != 3) return ReportUsageError(program, "--changes takes two files");
-    return trkuser::ShowChanges(arguments[1], arguments[2]) ? 0 : kFailed;
+    return trkuser::ShowChanges(arguments[1], arguments[2], form) ? 0 : kFailed;
   }
   if (mode == "--make" || mode == "--add") {
     if (arguments.size() < 2 || arguments.size() % 2 != 0) {
@@ -64,7 +69,7 @@ int main(int argc, char** argv) {
     }
     bool unknownField = false;
     const std::optional<UserRecord> record =
-        trkuser::RecordFromOptions(std::span(arguments).subspan(2), TodayDate(), unknownField);
+        trkuser::RecordFromOptions(std::span(arguments).subspan(2), TodayDate(), unknownField, form);
     if (!record) {
       // The message is out; the usage follows a name that is no field.
       if (unknownField) std::fputs(usage.c_str(), stderr);
@@ -77,6 +82,6 @@ int main(int argc, char** argv) {
   // A file whose name starts so is named ./--NAME.
   if (mode.starts_with(kOptionMark)) return ReportUsageError(program, "unknown option " + EscapeText(mode));
   bool ok = true;
-  for (const std::string& path : arguments) ok = trkuser::ShowFile(path) && ok;
+  for (const std::string& path : arguments) ok = trkuser::ShowFile(path, form) && ok;
   return ok ? 0 : kFailed;
 }

@@ -17,6 +17,7 @@
 #include "platform/regular_file.h"
 #include "programs/trkuser/user_record_fields.h"
 #include "support/escaped_text.h"
+#include "support/printable_name.h"
 
 namespace torvik::trkuser {
 namespace {
@@ -50,7 +51,7 @@ std::optional<UserRecord> FirstRecord(const std::string& path) {
 
 }  // namespace
 
-bool ShowFile(const std::string& path) {
+bool ShowFile(const std::string& path, TextForm form) {
   const FileDescriptor file = OpenRecordFile(path);
   if (!file) return false;
   UserRecord record;
@@ -68,21 +69,21 @@ bool ShowFile(const std::string& path) {
       return false;
     }
     std::printf("%s: record %u\n", EscapeText(path).c_str(), ++number);
-    for (const RecordField& field : RecordFields()) PrintField(field, FieldText(record, field));
+    for (const RecordField& field : RecordFields()) PrintField(field, FieldText(record, field, form));
   }
   if (number == 0) std::printf("%s: no records\n", EscapeText(path).c_str());
   return true;
 }
 
-bool ShowChanges(const std::string& beforePath, const std::string& afterPath) {
+bool ShowChanges(const std::string& beforePath, const std::string& afterPath, TextForm form) {
   const std::optional<UserRecord> before = FirstRecord(beforePath);
   const std::optional<UserRecord> after = FirstRecord(afterPath);
   if (!before || !after) return false;
   std::vector<bool> known(UserRecord::kSize, false);
   bool changed = false;
   for (const RecordField& field : RecordFields()) {
-    const std::string was = FieldText(*before, field);
-    const std::string now = FieldText(*after, field);
+    const std::string was = FieldText(*before, field, form);
+    const std::string now = FieldText(*after, field, form);
     if (was != now) {
       PrintField(field, was + " -> " + now);
       changed = true;
@@ -110,8 +111,8 @@ bool ShowChanges(const std::string& beforePath, const std::string& afterPath) {
   return true;
 }
 
-std::optional<UserRecord> RecordFromOptions(std::span<const std::string> options, const Date& today,
-                                            bool& unknownField) {
+std::optional<UserRecord> RecordFromOptions(std::span<const std::string> options, const Date& today, bool& unknownField,
+                                            TextForm form) {
   unknownField = false;
   UserRecord record;
   for (std::size_t i = 0; i + 1 < options.size(); i += 2) {
@@ -123,8 +124,9 @@ std::optional<UserRecord> RecordFromOptions(std::span<const std::string> options
       return std::nullopt;
     }
     std::string error;
-    if (!SetFieldText(record, *field, options[i + 1], today, error)) {
-      std::fprintf(stderr, "trkuser: %s\n", EscapeText(error).c_str());
+    if (!SetFieldText(record, *field, options[i + 1], today, error, form)) {
+      // The refused text as typed, its UTF-8 kept and its control bytes masked.
+      std::fprintf(stderr, "trkuser: %s\n", PrintableName(error).c_str());
       return std::nullopt;
     }
   }

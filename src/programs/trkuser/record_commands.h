@@ -12,21 +12,22 @@
 #include <string>
 
 #include "board/user_record.h"
+#include "programs/trkuser/user_record_fields.h"
 #include "support/dates.h"
 
 namespace torvik::trkuser {
 
 // Every record of the file, or "no records"; false when it cannot be read or
 // ends in part of one. Only a regular file is read.
-bool ShowFile(const std::string& path);
+bool ShowFile(const std::string& path, TextForm form = TextForm::kEscaped);
 // The fields that differ between the first records of two files, and how
 // many other bytes differ.
-bool ShowChanges(const std::string& beforePath, const std::string& afterPath);
+bool ShowChanges(const std::string& beforePath, const std::string& afterPath, TextForm form = TextForm::kEscaped);
 // The record that --FIELD VALUE pairs make, every byte no option names zero;
 // nothing after a message when an option names no field (unknownField set,
 // so that the usage can follow) or a value does not fit its field.
-std::optional<UserRecord> RecordFromOptions(std::span<const std::string> options, const Date& today,
-                                            bool& unknownField);
+std::optional<UserRecord> RecordFromOptions(std::span<const std::string> options, const Date& today, bool& unknownField,
+                                            TextForm form = TextForm::kEscaped);
 // The file made anew with the one record, as a drop file is written; refused
 // for a file of more than one record (a USER.BBS named by a slip).
 bool MakeFile(const std::string& path, const UserRecord& record);

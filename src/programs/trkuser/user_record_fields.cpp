@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/console/cp437.h"
 #include "support/escaped_text.h"
 #include "support/pstring.h"
 #include "support/whole_number.h"
@@ -26,6 +27,10 @@ constexpr std::array<RecordField, 10> kFields = {{
     {"xp-mins", UserRecord::kXpMinsOffset, Kind::kLong, 0},
     {"xp-flag", UserRecord::kXpFlagOffset, Kind::kByte, 0},
 }};
+
+// The code page's own half; its last byte is a no-break space.
+constexpr std::uint8_t kFirstGlyphByte = 0x80;
+constexpr std::uint8_t kNoBreakSpaceByte = 0xFF;
 
 // The terminal emulations of the record, by their numbers.
 constexpr std::array<std::string_view, 3> kEmulations = {"plain", "ANSI", "AVATAR"};
@@ -58,6 +63,20 @@ std::string DateText(std::uint32_t packed) {
   return shown;
 }
 
+std::string ShownText(std::string_view bytes, TextForm form) {
+  if (form == TextForm::kEscaped) return EscapeText(bytes);
+  std::string shown;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(bytes[i]);
+    if (byte >= kFirstGlyphByte && byte != kNoBreakSpaceByte) {
+      shown.append(Cp437Utf8(byte));
+    } else {
+      shown.append(EscapeText(bytes.substr(i, 1)));
+    }
+  }
+  return shown;
+}
+
 }  // namespace
 
 std::span<const RecordField> RecordFields() { return kFields; }
@@ -69,11 +88,11 @@ const RecordField* FindRecordField(std::string_view name) {
   return nullptr;
 }
 
-std::string FieldText(const UserRecord& record, const RecordField& field) {
+std::string FieldText(const UserRecord& record, const RecordField& field, TextForm form) {
   const std::uint8_t* at = record.bytes().data() + field.offset;
   switch (field.kind) {
     case Kind::kText:
-      return EscapeText(AsciizToStr(at, field.width).view());
+      return ShownText(AsciizToStr(at, field.width).view(), form);
     case Kind::kByte:
       return std::to_string(*at);
     case Kind::kWord:
@@ -90,12 +109,22 @@ std::string FieldText(const UserRecord& record, const RecordField& field) {
 }
 
 bool SetFieldText(UserRecord& record, const RecordField& field, std::string_view text, const Date& today,
-                  std::string& error) {
+                  std::string& error, TextForm form) {
   std::uint8_t* at = record.bytes().data() + field.offset;
   const std::string name(field.name);
   switch (field.kind) {
     case Kind::kText: {
-      const std::optional<std::string> bytes = UnescapeText(text);
+      std::string typed(text);
+      if (form == TextForm::kGlyphs) {
+        std::string missing;
+        const std::optional<std::string> inCodePage = Utf8TextToCp437(text, missing);
+        if (!inCodePage) {
+          error = name + ": " + missing + " is no character of code page 437 (a byte is written \\xNN)";
+          return false;
+        }
+        typed = *inCodePage;
+      }
+      const std::optional<std::string> bytes = UnescapeText(typed);
       if (!bytes) {
         error = name + ": a backslash starts \\\\ or \\xNN";
         return false;

@@ -461,7 +461,9 @@ TEST(BoardCheck, NothingFromTheFilesReachesTheTerminalRaw) {
   }
   EXPECT_NE(all.find("DIAL_PREFIX \"AT?[2JDT\" (line 5)"), std::string::npos) << all;
   EXPECT_NE(all.find("Invalid token in " + board.ConfigName() + " - FO\\x1BO"), std::string::npos) << all;
-  EXPECT_NE(all.find("a whole record (\"Eve?[31m?\", Priv 10)"), std::string::npos) << all;
+  // The record's name is in the code page: 0x9B is a cent sign there, never
+  // the terminal's CSI; its ESC is masked.
+  EXPECT_NE(all.find("a whole record (\"Eve?[31m\xC2\xA2\", Priv 10)"), std::string::npos) << all;
 }
 
 // A drop file that is hard-linked (a rename would split the links) and may

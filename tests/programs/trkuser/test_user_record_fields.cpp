@@ -52,6 +52,37 @@ TEST(UserRecordFields, EachFieldIsSetAtItsOffsetAndShownBack) {
   }
 }
 
+// For a UTF-8 terminal: the code page's 0x80-0xFE as characters, both ways;
+// control bytes, a backslash and the no-break space 0xFF as before.
+TEST(UserRecordFields, GlyphsShowAndTakeTheCodePagesLetters) {
+  struct Case {
+    std::string typed;
+    std::string bytes;  // the name field's, to its NUL
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"J\xC3\xB6rg", std::string("J\x94rg\0", 5), "J\xC3\xB6rg"},  // ö
+      {"\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97", std::string("\xC9\xCD\xBB\0", 4),
+       "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97"},                       // ╔═╗
+      {"\\x94\\xFF", std::string("\x94\xFF\0", 3), "\xC3\xB6\\xFF"},  // the escapes still work
+      {"a\\\\b\\x1B", std::string("a\\b\x1b\0", 5), "a\\\\b\\x1B"},
+      {"\xC3\x28", std::string("\xC3(\0", 3), "\xE2\x94\x9C("},  // no UTF-8 character: the byte as typed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    UserRecord record;
+    std::string error;
+    const RecordField& name = *FindRecordField("name");
+    ASSERT_TRUE(SetFieldText(record, name, c.typed, kToday, error, TextForm::kGlyphs)) << error;
+    EXPECT_EQ(testing::RecordText(record).substr(0, c.bytes.size()), c.bytes);
+    EXPECT_EQ(FieldText(record, name, TextForm::kGlyphs), c.shown);
+  }
+  UserRecord record;
+  std::string error;
+  EXPECT_FALSE(SetFieldText(record, *FindRecordField("name"), "\xE2\x82\xAC", kToday, error, TextForm::kGlyphs));
+  EXPECT_EQ(error, "name: \xE2\x82\xAC is no character of code page 437 (a byte is written \\xNN)");
+}
+
 TEST(UserRecordFields, TextsThatDoNotFitAreRefused) {
   struct Case {
     const char* field;
