@@ -133,13 +133,31 @@ void TerminalShowsModel(const torvik::fuzz::VirtualTerminal& terminal, const tor
   FUZZ_CHECK(!terminal.WrapPending());
 }
 
+// Plain output is the bytes put as text: a CR LF is the LF alone, and in
+// UTF-8 the code page's upper half is its glyphs.
+std::string PlainText(const std::string& put, bool utf8) {
+  std::string text;
+  for (std::size_t at = 0; at < put.size(); ++at) {
+    const auto byte = static_cast<std::uint8_t>(put[at]);
+    if (byte == '\r' && at + 1 < put.size() && put[at + 1] == '\n') continue;
+    if (utf8 && byte >= 0x80) {
+      text += torvik::Cp437Utf8(byte);
+    } else {
+      text.push_back(put[at]);
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  const VtStyle style = data[0] % 3 == 0   ? VtStyle::Plain
-                        : data[0] % 3 == 1 ? VtStyle::Utf8Terminal
-                                           : VtStyle::ByteTerminal;
+  const VtStyle style = data[0] % 4 == 0   ? VtStyle::Plain
+                        : data[0] % 4 == 1 ? VtStyle::Utf8Terminal
+                        : data[0] % 4 == 2 ? VtStyle::ByteTerminal
+                                           : VtStyle::PlainUtf8;
+  const bool plain = style == VtStyle::Plain || style == VtStyle::PlainUtf8;
   torvik::VtScreen vt(style);
   torvik::ScreenModel same;
   torvik::fuzz::ConsoleOps ops(data + 1, size - 1);
@@ -159,24 +177,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(model.Window() == same.Window());
     FUZZ_CHECK(model.CursorColumn() == same.CursorColumn() && model.CursorRow() == same.CursorRow());
     FUZZ_CHECK(model.Attribute() == same.Attribute());
-    if (style != VtStyle::Plain) terminal.Feed(vt.Output());
+    if (!plain) terminal.Feed(vt.Output());
     if (ops.Special()) {
       // All 2000 cells at every step would be slow.
       SameCells(model, same);
-      if (style != VtStyle::Plain) TerminalShowsModel(terminal, model, utf8);
+      if (!plain) TerminalShowsModel(terminal, model, utf8);
     }
     out += vt.Output();
     vt.Output().clear();
   }
   SameCells(vt.Model(), same);
   vt.Finish();
-  if (style != VtStyle::Plain) {
+  if (!plain) {
     terminal.Feed(vt.Output());
     FUZZ_CHECK(terminal.WholeScreenScrolls());  // the scroll region is given back
   }
   out += vt.Output();
-  if (style == VtStyle::Plain) {
-    FUZZ_CHECK(out == put);
+  if (plain) {
+    FUZZ_CHECK(out == PlainText(put, style == VtStyle::PlainUtf8));
   } else {
     CheckTerminalOutput(out, style == VtStyle::Utf8Terminal);
   }
