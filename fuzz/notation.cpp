@@ -50,11 +50,15 @@ std::string ModelCompile(std::string_view line) {
   return out;
 }
 
-// The lister's rule, uncut: 0x01 and A become "~A~"; a 0x01 with no byte
-// after it is copied; every other byte is copied.
+// The lister's rule, uncut: 0x01 and A become "~A~"; a "~" becomes "~~"; a
+// 0x01 with no byte after it is copied; every other byte is copied.
 std::string ModelListUncut(std::string_view line) {
   std::string out;
   for (std::size_t at = 0; at < line.size(); ++at) {
+    if (line[at] == kNotationTilde) {
+      out += "~~";
+      continue;
+    }
     if (line[at] != kColourCode || at + 1 == line.size()) {
       out.push_back(line[at]);
       continue;
@@ -80,10 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(listed.view() == std::string_view(uncut).substr(0, PString::kMaxLength));
   FUZZ_CHECK(std::string_view(room, torvik::ListLineInto(line, room)) == listed.view());
 
-  // A tilde of a screen line is listed as one tilde and so cannot come back;
-  // nor can what the cut at 255 took.
-  if (line.find(kNotationTilde) == std::string_view::npos && uncut.size() <= PString::kMaxLength) {
-    FUZZ_CHECK(torvik::CompileLine(listed) == in);
-  }
+  // Every listing that the cut at 255 leaves whole compiles back to its line.
+  if (uncut.size() <= PString::kMaxLength) FUZZ_CHECK(torvik::CompileLine(listed) == in);
   return 0;
 }

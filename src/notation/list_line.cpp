@@ -1,9 +1,9 @@
 // list_line.cpp - the lister's line transform into the tilde notation.
 //
 // One pass over the bytes: the result is byte for byte that of the notation's
-// defining steps (NextField up to each 0x01, then "~", LongToStr of the
-// attribute and "~", all through AppendStr and so cut at 255), without a
-// string copy per field.
+// defining steps (NextField up to each 0x01, its tildes doubled, then "~",
+// LongToStr of the attribute and "~", all through AppendStr and so cut at
+// 255), without a string copy per field.
 #include "notation/list_line.h"
 
 #include <array>
@@ -52,10 +52,16 @@ std::size_t ListLineInto(std::string_view line, char* out) noexcept {
     // Only as much of the run as still fits, so the copy stays inside `out`.
     std::size_t room = static_cast<std::size_t>(full - to);
     const char* runEnd = static_cast<std::size_t>(end - at) < room ? end : at + room;
-    std::size_t run = CopyRunBefore(at, runEnd, kColourCode, to);
+    std::size_t run = CopyRunBeforeEither(at, runEnd, kColourCode, kNotationTilde, to);
     at += run;
     to += run;
     if (at == end || to == full) break;
+    if (*at == kNotationTilde) {
+      ++at;
+      *to++ = kNotationTilde;
+      if (to != full) *to++ = kNotationTilde;  // "~~", unless the cut falls between
+      continue;
+    }
     if (++at == end) {
       *to++ = kColourCode;  // no attribute byte left on the line
       break;

@@ -78,7 +78,7 @@ TEST_F(ConvertersTest, CompilesTheNotationAndListsItBack) {
   EXPECT_EQ(listed.exitCode, 0);
   EXPECT_EQ(dir_.Read("DEMO.TXT"),
             "Hello ~14~World\r\n"
-            "a~b\r\n"
+            "a~~b\r\n"
             "abc\r\n"
             "\r\n"
             "\r\n"
@@ -331,6 +331,27 @@ TEST_F(ConvertersTest, ListsTheAttributeBytesThatAreLineRules) {
   ToolRun back = RunTool("txt2scr", {"END"}, dir_.path());
   EXPECT_EQ(back.output, "END.TXT ==> END.SCR\n");
   EXPECT_EQ(dir_.Read("END.SCR"), "text\x01\r\n");
+}
+
+// A board's screens listed with scr2txt '*' and compiled again are the
+// screens they were: a tilde comes back as a tilde ("100~ verified" was
+// "100", 0x01 0x00 before tildes were doubled), and so does every byte value
+// that is not one of the line rules' own (CR, and Ctrl-Z that ends a file),
+// as a character and as an attribute.
+TEST_F(ConvertersTest, AListingCompilesBackToTheSameScreen) {
+  std::string screen = "100~ verified, ~14~ stays text\r\n\x01\x0E~~\x01\x07\r\n";
+  for (int value = 0; value < 256; ++value) {
+    if (value == 0x0D || value == 0x1A) continue;
+    const char b = static_cast<char>(value);
+    screen += std::string("x") + b + "y \x01" + b + "z" + b + "\r\n";
+  }
+  dir_.Write("ALL.SCR", screen);
+  ASSERT_EQ(RunTool("scr2txt", {"ALL"}, dir_.path()).exitCode, 0);
+  EXPECT_EQ(dir_.Read("ALL.TXT").substr(0, 59),
+            "100~~ verified, ~~14~~ stays text\r\n~14~~~~~~7~\r\nx\x00y ~0~z\x00\r\n"s);
+  fs::remove(dir_ / "ALL.SCR");
+  ASSERT_EQ(RunTool("txt2scr", {"ALL"}, dir_.path()).exitCode, 0);
+  EXPECT_TRUE(dir_.Read("ALL.SCR") == screen) << "the compiled listing differs from the screen";
 }
 
 TEST_F(ConvertersTest, ListsAManyCodedLineCutAt255) {

@@ -37,5 +37,27 @@ TEST(CopyRunBefore, FindsEveryByteValueAsAStop) {
   }
 }
 
+// Two stops: the run ends at whichever comes first, at every place in and
+// past a group, and a byte that is neither never stops it.
+TEST(CopyRunBeforeEither, StopsAtTheFirstOfTwoStopBytes) {
+  for (std::size_t length = 1; length <= 40; ++length) {
+    for (std::size_t first = 0; first < length; ++first) {
+      for (char which : {'~', '\x01'}) {
+        std::unique_ptr<char[]> source(new char[length]);
+        for (std::size_t i = 0; i < length; ++i) source[i] = static_cast<char>('a' + i % 26);
+        source[first] = which;
+        if (first + 1 < length) source[first + 1] = which == '~' ? '\x01' : '~';
+        std::vector<char> out(length + kRunSlack, '#');
+        const std::size_t count = CopyRunBeforeEither(source.get(), source.get() + length, '\x01', '~', out.data());
+        ASSERT_EQ(count, first) << "length " << length << " stop " << static_cast<int>(which);
+        EXPECT_EQ(std::string(out.data(), count), std::string(source.get(), count));
+      }
+    }
+    std::string plain(length, '\x02');
+    char out[40 + kRunSlack];
+    EXPECT_EQ(CopyRunBeforeEither(plain.data(), plain.data() + length, '\x01', '~', out), length);
+  }
+}
+
 }  // namespace
 }  // namespace torvik

@@ -30,11 +30,21 @@ PString CompileBySteps(const PString& line) {
   return result;
 }
 
+// Each tilde of the text twice: a listing must compile back to its screen.
+PString TildesDoubled(const PString& field) {
+  PString doubled;
+  for (char c : field.view()) {
+    doubled.push_back(c);
+    if (c == '~') doubled.push_back(c);
+  }
+  return doubled;
+}
+
 PString ListBySteps(const PString& line) {
   PString result;
   Cursor pos = 1;
   while (pos <= line.size()) {
-    AppendStr(result, NextField(line, '\x01', pos));
+    AppendStr(result, TildesDoubled(NextField(line, '\x01', pos)));
     if (line[pos - 2] != '\x01') continue;  // the field ran to the end
     if (pos > line.size()) {
       AppendStr(result, "\x01");  // our reading of a 0x01 without its attribute
