@@ -354,6 +354,38 @@ TEST_F(ConvertersTest, AListingCompilesBackToTheSameScreen) {
   EXPECT_TRUE(dir_.Read("ALL.SCR") == screen) << "the compiled listing differs from the screen";
 }
 
+// A source saved by a Linux editor (LF line ends, UTF-8): txt2scr warns on
+// standard error, naming the fix, and makes the screen the rules make; a
+// source of code page 437 with CR LF, and every listing, gets no warning.
+TEST_F(ConvertersTest, WarnsOfASourceWithLfLineEndsOrInUtf8) {
+  dir_.Write("SCREENS/LF.TXT", "~14~one\ntwo\n");
+  dir_.Write("SCREENS/UTF8.TXT", "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\r\n");
+  dir_.Write("SCREENS/BOTH.TXT", "J\xC3\xBCrgen\n");
+  dir_.Write("SCREENS/DOS.TXT", "\xC9\xCD\xBB ~14~\x81\r\n");
+  const std::string errors = dir_ / "stderr";
+  const ToolRun run = RunTool("txt2scr", {"SCREENS\\*"}, dir_.path(), {.errorFile = errors});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output,
+            "BOTH.TXT ==> SCREENS\\BOTH.SCR\nDOS.TXT ==> SCREENS\\DOS.SCR\nLF.TXT ==> SCREENS\\LF.SCR\n"
+            "UTF8.TXT ==> SCREENS\\UTF8.SCR\n");
+  const std::string lf =
+      " has lines that end in LF alone: callers see a staircase, and a line stops at 255 characters "
+      "(unix2dos mends the file; then run txt2scr again).\n";
+  const std::string utf8 =
+      " looks like UTF-8, not code page 437: box drawing and accented letters reach callers as junk "
+      "(iconv -f UTF-8 -t CP437 mends the file; then run txt2scr again).\n";
+  EXPECT_EQ(dir_.Read("stderr"), "Warning: SCREENS\\BOTH.TXT" + lf + "Warning: SCREENS\\BOTH.TXT" + utf8 +
+                                     "Warning: SCREENS\\LF.TXT" + lf + "Warning: SCREENS\\UTF8.TXT" + utf8);
+  EXPECT_EQ(dir_.Read("SCREENS/LF.SCR"), "\x01\x0Eone\ntwo\n\r\n");
+  EXPECT_EQ(dir_.Read("SCREENS/UTF8.SCR"), "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\r\n");
+  EXPECT_EQ(dir_.Read("SCREENS/DOS.SCR"), "\xC9\xCD\xBB \x01\x0E\x81\r\n");
+
+  fs::remove(dir_ / "SCREENS/LF.TXT");
+  const ToolRun listed = RunTool("scr2txt", {"SCREENS\\LF"}, dir_.path(), {.errorFile = errors});
+  EXPECT_EQ(listed.exitCode, 0);
+  EXPECT_EQ(dir_.Read("stderr"), "");
+}
+
 TEST_F(ConvertersTest, ListsAManyCodedLineCutAt255) {
   std::string line;
   std::string listing;

@@ -10,6 +10,7 @@
 
 #include "notation/compile_line.h"
 #include "notation/line_reader.h"
+#include "notation/source_signs.h"
 #include "platform/dos_files.h"
 #include "platform/signals.h"
 #include "programs/screens/input_file.h"
@@ -31,13 +32,32 @@ constexpr char kExtensionDot = '.';
 
 enum class Outcome { kConverted, kInputNotOpened, kOutputNotOpened, kReadFailed, kWriteFailed, kStopped };
 
-Outcome ConvertFile(const std::string& inputPath, const std::string& outputPath, const Converter& converter) {
+// The fix of each sign, named where the warning is given.
+constexpr std::string_view kLoneLineFeedsWarning =
+    " has lines that end in LF alone: callers see a staircase, and a line stops at 255 characters "
+    "(unix2dos mends the file; then run txt2scr again).";
+constexpr std::string_view kUtf8Warning =
+    " looks like UTF-8, not code page 437: box drawing and accented letters reach callers as junk "
+    "(iconv -f UTF-8 -t CP437 mends the file; then run txt2scr again).";
+constexpr std::string_view kWarningMark = "Warning: ";
+
+// The input's blocks as the reader takes them, each also read for signs.
+BlockSource Watched(BlockSource blocks, SourceSigns& signs) {
+  return [blocks = std::move(blocks), &signs](char* into, std::size_t room) {
+    const long got = blocks(into, room);
+    if (got > 0) signs.Feed(std::string_view(into, static_cast<std::size_t>(got)));
+    return got;
+  };
+}
+
+Outcome ConvertFile(const std::string& inputPath, const std::string& outputPath, const Converter& converter,
+                    SourceSigns& signs) {
   InputFile input;
   if (!input.Open(inputPath)) return Outcome::kInputNotOpened;
   OutputFile output;
   if (!output.Create(outputPath)) return Outcome::kOutputNotOpened;
 
-  LineReader reader(input.Blocks());
+  LineReader reader(converter.warnsOfSources ? Watched(input.Blocks(), signs) : input.Blocks());
   std::string_view line;
   // The unfinished output goes with `output` on every early return.
   while (reader.Next(line)) {
@@ -77,7 +97,8 @@ void InstallConversionSignals() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
-int ConvertFiles(const std::vector<std::string>& parameters, const Converter& converter, const MessageSink& say) {
+int ConvertFiles(const std::vector<std::string>& parameters, const Converter& converter, const MessageSink& say,
+                 const MessageSink& warn) {
   if (parameters.size() != 1) {
     say(kUsage);
     return kConversionStopped;
@@ -110,9 +131,12 @@ int ConvertFiles(const std::vector<std::string>& parameters, const Converter& co
     }
 
     say(Joined(shownFound, kProgressArrow, shownOutput));
-    switch (ConvertFile(inputPath, outputPath, converter)) {
+    SourceSigns signs;
+    switch (ConvertFile(inputPath, outputPath, converter, signs)) {
       case Outcome::kConverted:
         written.insert(outputPath);
+        if (warn && signs.LoneLineFeeds()) warn(Joined(kWarningMark, shownInput, kLoneLineFeedsWarning));
+        if (warn && signs.LooksLikeUtf8()) warn(Joined(kWarningMark, shownInput, kUtf8Warning));
         break;
       case Outcome::kInputNotOpened:
         say(Joined(kUnableToOpen, shownInput));
@@ -133,10 +157,18 @@ int ConvertFiles(const std::vector<std::string>& parameters, const Converter& co
   return kConvertedAll;
 }
 
-void WriteStandardOutputLine(std::string_view line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc(kLineFeed, stdout);
-  std::fflush(stdout);
+namespace {
+
+void WriteLine(std::FILE* stream, std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stream);
+  std::fputc(kLineFeed, stream);
+  std::fflush(stream);
 }
+
+}  // namespace
+
+void WriteStandardOutputLine(std::string_view line) { WriteLine(stdout, line); }
+
+void WriteStandardErrorLine(std::string_view line) { WriteLine(stderr, line); }
 
 }  // namespace torvik

@@ -19,6 +19,12 @@
 // file of the same run (two long names cut to the same eight characters).
 // Each such file is named in one line and the run goes on.
 //
+// A converter that reads notation sources (txt2scr) warns, after a file is
+// converted and through a sink of its own (standard error), of a source whose
+// lines end in LF alone and of one that looks like UTF-8 (source_signs.h),
+// each warning naming the tool that mends the file. The screen is made as
+// the rules make it all the same.
+//
 // Messages go out through a sink that writes one line (the sink adds the line
 // end); the result is the program's exit code: 0, 1, or 128 + the signal's
 // number after SIGINT, SIGTERM or SIGHUP.
@@ -43,6 +49,7 @@ struct Converter {
   PString outputExtension;  // of every output file
   // The line transform, into kTransformRoom bytes; returns the result's length.
   std::size_t (*transform)(std::string_view line, char* out) noexcept;
+  bool warnsOfSources = false;  // its inputs are notation sources, written by hand
 };
 
 using MessageSink = std::function<void(std::string_view line)>;
@@ -52,10 +59,13 @@ using MessageSink = std::function<void(std::string_view line)>;
 // file-size limit fails a write instead of ending the program.
 void InstallConversionSignals();
 
-int ConvertFiles(const std::vector<std::string>& parameters, const Converter& converter, const MessageSink& say);
+int ConvertFiles(const std::vector<std::string>& parameters, const Converter& converter, const MessageSink& say,
+                 const MessageSink& warn = {});
 
 // Writes one message and the LF that ends a line of text on Linux to standard
 // output, at once (the screen files' own lines keep their CR LF).
 void WriteStandardOutputLine(std::string_view line);
+// The same to standard error.
+void WriteStandardErrorLine(std::string_view line);
 
 }  // namespace torvik

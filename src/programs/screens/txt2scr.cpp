@@ -19,8 +19,8 @@ constexpr torvik::ProgramText kProgram{"txt2scr",
 
 int main(int argc, char** argv) {
   if (const std::optional<int> answered = torvik::AnswerHelpOrVersion(argc, argv, kProgram)) return *answered;
-  const torvik::Converter compiler{".TXT", ".SCR", &torvik::CompileLineInto};
+  const torvik::Converter compiler{".TXT", ".SCR", &torvik::CompileLineInto, true};
   torvik::InstallConversionSignals();
   std::vector<std::string> parameters(argv + 1, argv + argc);
-  return torvik::ConvertFiles(parameters, compiler, &torvik::WriteStandardOutputLine);
+  return torvik::ConvertFiles(parameters, compiler, &torvik::WriteStandardOutputLine, &torvik::WriteStandardErrorLine);
 }
