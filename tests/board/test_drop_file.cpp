@@ -1,5 +1,4 @@
 // Reading the drop file whole, and writing it back by rename or in place.
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +10,7 @@
 #include <random>
 
 #include "board/drop_file.h"
+#include "fakes/door_user.h"
 #include "fakes/file_size_limit.h"
 #include "record_bytes.h"
 #include "temp_tree.h"
@@ -41,24 +41,10 @@ struct stat StatOf(const std::string& path) {
   return info;
 }
 
-constexpr uid_t kOtherUser = 65534;  // nobody
-constexpr gid_t kOtherGroup = 65534;
-bool RunningAsRoot() { return ::geteuid() == 0; }
-
-// Runs write as a door that the board starts under a user of its own. Root
-// writes wherever permission bits say no, so as root (CI) the call runs in a
-// child that has become nobody; otherwise as ourselves, whom the bits bind.
-bool AsDoorUser(const std::function<bool()>& write) {
-  if (!RunningAsRoot()) return write();
-  pid_t child = ::fork();
-  if (child == 0) {
-    bool ok = ::setgroups(0, nullptr) == 0 && ::setresgid(kOtherGroup, kOtherGroup, kOtherGroup) == 0 &&
-              ::setresuid(kOtherUser, kOtherUser, kOtherUser) == 0 && write();
-    ::_exit(ok ? 0 : 1);
-  }
-  int status = 0;
-  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+constexpr uid_t kOtherUser = testing::kNobodyUser;
+constexpr gid_t kOtherGroup = testing::kNobodyGroup;
+using testing::AsDoorUser;  // a write as a door that the board starts under a user of its own
+using testing::RunningAsRoot;
 
 TEST(DropFile, RoundTripIsByteForByte) {
   TempTree tree;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/door_user.h"
 #include "fakes/file_size_limit.h"
 #include "programs/screens/output_file.h"
 
@@ -137,13 +138,18 @@ TEST_F(OutputFileTest, RefusesWhatIsNoOrdinaryFileWithoutOpeningIt) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"DANGLING.SCR", "DEV.SCR", "DIR.SCR", "FIFO.SCR"}));
 }
 
+// Root may write any file: as root the refusal is tried as nobody, whom the
+// bits bind, in a directory open to all: only the file's own bits refuse.
 TEST_F(OutputFileTest, RefusesAFileThatMayNotBeWritten) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
   std::ofstream(path_) << "read-only";
-  fs::permissions(path_, fs::perms::owner_read);
-  OutputFile out;
-  EXPECT_FALSE(out.Create(path_));
+  fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(root_, fs::perms::all);
+  EXPECT_TRUE(testing::AsDoorUser([&] {
+    OutputFile out;
+    return !out.Create(path_);
+  }));
   EXPECT_EQ(Read(path_), "read-only");
+  EXPECT_EQ(Names(), std::vector<std::string>{"OUT.SCR"});  // no temporary left beside it
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 // The set-up check on a board tree: a good tree passes with nothing to mend,
 // each broken tree names its fault, and the tree is left as it was.
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,6 +15,7 @@
 #include "board/file_probe.h"
 #include "board/record_bytes.h"
 #include "board/temp_tree.h"
+#include "fakes/door_user.h"
 #include "fakes/scripted_driver.h"
 #include "platform/clock.h"
 #include "platform/serial/fossil.h"
@@ -486,21 +485,7 @@ TEST(BoardCheck, ADropFileThatCanBeWrittenBackNeitherWayFails) {
     const std::vector<std::string> fails = TextsMarked(board.Check(), Mark::kFail);
     return fails.size() == 1 && fails[0].find(expected) != std::string::npos;
   };
-  if (::geteuid() != 0) {
-    EXPECT_TRUE(failsAsExpected()) << AllLines(board.Check());
-    return;
-  }
-  constexpr uid_t kNobody = 65534;
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const bool nobody = ::setgroups(0, nullptr) == 0 && ::setresgid(kNobody, kNobody, kNobody) == 0 &&
-                        ::setresuid(kNobody, kNobody, kNobody) == 0;
-    ::_exit(nobody && failsAsExpected() ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << AllLines(board.Check());
+  EXPECT_TRUE(testing::AsDoorUser(failsAsExpected)) << AllLines(board.Check());
 }
 
 TEST(AppendJudgement, EveryCase) {
