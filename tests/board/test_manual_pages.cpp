@@ -1,6 +1,7 @@
 // The manual pages against the program: every key of torvik.cfg(5) with the
 // default the verifier starts from, no key the verifier does not know, and
-// every switch of the command line in torvik(1) and trkcheck(1).
+// every switch of the command line in torvik(1) and trkcheck(1), and
+// --help and --version in the synopsis of every program's page.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -111,6 +112,20 @@ TEST(ManualPages, TheCommandLinePagesNameEverySwitch) {
       }
       EXPECT_TRUE(named) << option;
     }
+  }
+}
+
+TEST(ManualPages, EveryProgramsSynopsisOffersHelpAndVersion) {
+  for (const std::string page :
+       {"torvik.1", "trkcheck.1", "trkuser.1", "txt2scr.1", "scr2txt.1", "scrview.1", "modemsim.1"}) {
+    SCOPED_TRACE(page);
+    bool inSynopsis = false;
+    bool offered = false;
+    for (const std::string& line : PageLines(page)) {
+      if (line.rfind(".SH", 0) == 0) inSynopsis = line == ".SH SYNOPSIS";
+      offered = offered || (inSynopsis && line == R"(.BR \-\-help " | " \-\-version)");
+    }
+    EXPECT_TRUE(offered);
   }
 }
 
