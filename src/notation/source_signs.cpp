@@ -37,8 +37,7 @@ void SourceSigns::Feed(std::string_view bytes) noexcept {
 
 void SourceSigns::Step(std::uint8_t byte) noexcept {
   if (byte == static_cast<std::uint8_t>(kCtrlZ)) {
-    ended_ = true;
-    if (pending_ != 0) notUtf8_ = true;  // a character cut off
+    ended_ = true;  // a character it cuts off stays pending, as at the end of the file
     return;
   }
   if (byte == static_cast<std::uint8_t>(kLineFeed) && !afterCarriageReturn_) loneLineFeeds_ = true;

@@ -24,7 +24,7 @@ class SourceSigns {
   // byte-order mark among them), and no byte from 0x80 up outside one. Code
   // page 437 text almost never passes: its box drawing and letters stand
   // in runs that UTF-8 forbids ("\xC4\xC4", a line of two).
-  bool LooksLikeUtf8() const noexcept { return utf8Characters_ > 0 && !notUtf8_; }
+  bool LooksLikeUtf8() const noexcept { return utf8Characters_ > 0 && !notUtf8_ && pending_ == 0; }
 
  private:
   void Step(std::uint8_t byte) noexcept;

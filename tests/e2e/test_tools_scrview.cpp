@@ -51,11 +51,11 @@ TEST_F(ScrviewTest, AFilesEscapeSequenceCannotActThroughAPipe) {
 // In a UTF-8 locale a screen's box drawing reaches the pipe as characters; a
 // lone CR stays, since it is no line end.
 TEST_F(ScrviewTest, InAUtf8LocaleTheCodePageComesOutAsCharacters) {
-  dir_.Write("BOX.SCR", "\xc9\xcd\xbb\r\n\x01\x0e\xba \xe1 \xba\rx\r\n");
+  dir_.Write("BOX.SCR", "\xc9\xcd\xbb\r\n\x01\x0e\xba \xe1 \xba\rx\x80\xff\r\n");
   EXPECT_EQ(View({"BOX"}, "C.UTF-8").output,
-            "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\n"     // ╔═╗
-            "\xe2\x95\x91 \xc3\x9f \xe2\x95\x91\rx\n");  // ║ ß ║
-  EXPECT_EQ(View({"BOX"}).output, "\xc9\xcd\xbb\n\xba \xe1 \xba\rx\n");
+            "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\n"                     // ╔═╗
+            "\xe2\x95\x91 \xc3\x9f \xe2\x95\x91\rx\xc3\x87\xc2\xa0\n");  // ║ ß ║, Ç and no-break space
+  EXPECT_EQ(View({"BOX"}).output, "\xc9\xcd\xbb\n\xba \xe1 \xba\rx\x80\xff\n");
 }
 
 TEST_F(ScrviewTest, BuildsTheNameByTheDosRules) {

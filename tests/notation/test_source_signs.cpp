@@ -36,6 +36,8 @@ const Case kCases[] = {
     {"\xF4\x90\x80\x80\r\n", false, false},                     // past U+10FFFF
     {"\xE2\x95\r\n", false, false},                             // cut short by the line end
     {"\xE2\x95\x1A\x90", false, false},                         // cut short by Ctrl-Z
+    {"\xE2\x95\x94\xE2\x95\x1A", false, false},                 // after a whole one, cut short by Ctrl-Z
+    {"\xE2\x95\x94\xE2\x95", false, false},                     // ... or by the end of the file
     {"text\r\n\x1A\n\xE2\x95\x94", false, false},               // nothing after Ctrl-Z counts
 };
 
