@@ -279,4 +279,31 @@ bool IsDosCalendarDate(const Date& date) noexcept {
   return date.day >= 1 && date.day <= days;
 }
 
+PString IsoDate(std::int32_t julian) noexcept { return DateToStr(julian, PString("YYYY-MM-DD")); }
+
+std::int32_t JulianDayOfIsoDate(std::string_view text) noexcept {
+  constexpr std::string_view kShape = "dddd-dd-dd";
+  if (text.size() != kShape.size()) return 0;
+  std::uint32_t fields[3] = {0, 0, 0};
+  std::size_t field = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (kShape[i] == '-') {
+      if (c != '-') return 0;
+      ++field;
+    } else if (c < '0' || c > '9') {
+      return 0;
+    } else {
+      fields[field] = fields[field] * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+  }
+  const auto year = static_cast<std::uint16_t>(fields[0]);
+  const auto month = static_cast<std::uint16_t>(fields[1]);
+  const auto day = static_cast<std::uint16_t>(fields[2]);
+  if (year == 0 || month < 1 || month > kMonthsPerYear || day < 1) return 0;
+  // A day past its month's end (02-30) would count on into the next month.
+  const std::int32_t julian = JulianDay(month, day, year);
+  return CalendarDate(julian) == Date{month, day, year} ? julian : 0;
+}
+
 }  // namespace torvik

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "support/pstring.h"
 
@@ -63,5 +64,11 @@ Date DosDateOfText(const PString& text, const Date& today) noexcept;
 // A day of the calendar that a packed date can hold, 1 January 1980 to
 // 31 December 2107. A date outside it packs into another day, or none.
 bool IsDosCalendarDate(const Date& date) noexcept;
+
+// A date written for files and scripts as YYYY-MM-DD (2026-03-05), and back:
+// the julian day of exactly four digits, a dash, two digits, a dash and two
+// digits that name a day of the calendar; 0 for anything else.
+PString IsoDate(std::int32_t julian) noexcept;
+std::int32_t JulianDayOfIsoDate(std::string_view text) noexcept;
 
 }  // namespace torvik

@@ -279,5 +279,34 @@ TEST(DosDateTest, CalendarDatesAreTheOnesAPackedDateHolds) {
   }
 }
 
+// 2451545 is 1 January 2000; each text names that day, another or none.
+TEST(IsoDateTest, WrittenAndReadBack) {
+  EXPECT_EQ(IsoDate(2451545), "2000-01-01");
+  EXPECT_EQ(IsoDate(2451545 + 59), "2000-02-29");
+  EXPECT_EQ(IsoDate(0), "");
+  struct Case {
+    const char* text;
+    std::int32_t julian;
+  };
+  const Case cases[] = {
+      {"2000-01-01", 2451545},
+      {"2000-02-29", 2451545 + 59},
+      {"2000-03-01", 2451545 + 60},
+      {"1999-12-31", 2451544},
+      {"2100-02-29", 0},
+      {"2000-02-30", 0},
+      {"2000-13-01", 0},
+      {"2000-00-10", 0},
+      {"2000-01-00", 0},
+      {"0000-01-01", 0},
+      {"2000-1-01", 0},
+      {"2000/01/01", 0},
+      {"20000-01-01", 0},
+      {"2000-01-01 ", 0},
+      {"", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(JulianDayOfIsoDate(c.text), c.julian) << c.text;
+}
+
 }  // namespace
 }  // namespace torvik
