@@ -70,6 +70,8 @@ constexpr std::array kNumberKeys{
     Number<&VerifierConfig::LD_ATTEMPTS>("LD_ATTEMPTS"),
     Number<&VerifierConfig::LOCAL_ATTEMPTS>("LOCAL_ATTEMPTS"),
     Number<&VerifierConfig::DIAL_DELAY>("DIAL_DELAY"),
+    Number<&VerifierConfig::DAILY_NUMBER_LIMIT>("DAILY_NUMBER_LIMIT"),
+    Number<&VerifierConfig::DAILY_TOLL_LIMIT>("DAILY_TOLL_LIMIT"),
 };
 
 constexpr std::array kTextKeys{

@@ -42,6 +42,9 @@ struct VerifierConfig {
   std::uint8_t LD_ATTEMPTS = 1;
   std::uint8_t LOCAL_ATTEMPTS = 3;
   std::uint8_t DIAL_DELAY = 45;  // seconds per modem response line
+  // The board's daily call-back budget, 0 for no limit (board/callback_counts.h).
+  std::uint16_t DAILY_NUMBER_LIMIT = 0;  // call-backs to one number a day
+  std::uint16_t DAILY_TOLL_LIMIT = 0;    // toll call-backs a day, every node's together
 
   // Texts. Directories are prefixes: names are appended to them as they stand.
   PString DIAL_PREFIX = "ATDT";
@@ -74,7 +77,7 @@ struct VerifierConfig {
 enum class ConfigStatus {
   kRead,          // every line read, LOCAL_AREA set
   kCannotOpen,    // the file is missing or unreadable
-  kInvalidToken,  // a key that is none of the 35; the key is in ConfigResult::token
+  kInvalidToken,  // a key that is none of the known keys; the key is in ConfigResult::token
   kBadLocalArea,  // LOCAL_AREA empty or not three characters after the whole file
 };
 
@@ -101,7 +104,7 @@ struct ConfigLine {
   PString value;
 };
 ConfigLine SplitConfigLine(PString line);
-// Applies one line's setting; false when the key is none of the 35.
+// Applies one line's setting; false when the key is none of the known keys.
 bool ApplySetting(VerifierConfig& config, const ConfigLine& line, const Date& today);
 
 // Every key with the value the verifier holds for it, in the order of the

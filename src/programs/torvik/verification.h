@@ -66,6 +66,7 @@
 #include "door/timer.h"
 #include "platform/entropy.h"
 #include "platform/signals.h"
+#include "platform/wall_clock.h"
 #include "support/pstring.h"
 
 namespace torvik {
@@ -87,6 +88,8 @@ class Verification : public DoorChannel {
   using SignalSource = int (*)();
   // Where MakeCode takes the seed of its draw.
   using SeedSource = std::uint64_t (*)();
+  // Where the call-back budget takes today: a julian day of the local calendar.
+  using DaySource = std::int32_t (*)();
 
   Verification(DoorServices& services, std::vector<std::string> arguments);
   ~Verification() override;
@@ -101,6 +104,8 @@ class Verification : public DoorChannel {
   void SetSignalSource(SignalSource source) noexcept { pendingSignal_ = source; }
   // Tests hand in a fixed seed, so that they know the code.
   void SetSeedSource(SeedSource source) noexcept { seedSource_ = source; }
+  // Tests hand in the day they need (one day, then the next).
+  void SetDaySource(DaySource source) noexcept { daySource_ = source; }
 
   // --- stages, in Run's order (each may end the run by throwing RunEnded)
   void ShowTitle();
@@ -161,6 +166,16 @@ class Verification : public DoorChannel {
   void AddToUnwanted(const PString& number);
   bool FindDuplicatePhone(const PString& number);
 
+  // --- the daily call-back budget, shared by every node (board/callback_budget.h);
+  // with DAILY_NUMBER_LIMIT and DAILY_TOLL_LIMIT both 0 nothing is read or written
+  // In the screening, once TollCall is known: false, logged, when the
+  // number's call-backs or the board's toll call-backs are spent today.
+  bool WithinCallBackBudget();
+  // Before the first dial: the call-back counted. The run ends, with nothing
+  // dialled, when another node spent the budget since the screening, or the
+  // count cannot be kept (a budget that cannot be counted bounds nothing).
+  void CountCallBack();
+
   // --- idle hooks
   void WatchCarrierAndTime();
   void ShowStatusClock();
@@ -200,6 +215,7 @@ class Verification : public DoorChannel {
   CommandLine line_;
   SignalSource pendingSignal_ = &PendingSignal;
   SeedSource seedSource_ = &RunSeed;
+  DaySource daySource_ = &Today;
   bool carrierFollowsResults_ = false;  // see "Lines without carrier detect" above
   bool initialized_ = false;
   bool done_ = false;

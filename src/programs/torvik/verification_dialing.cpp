@@ -119,6 +119,7 @@ void Verification::AwaitHangUp() {
 }
 
 void Verification::DialBack() {
+  CountCallBack();
   const std::uint16_t limit = DialLimit();
   std::int16_t attempt = 1;
   int noDialTone = 0;  // "NO DIAL" answers in a row

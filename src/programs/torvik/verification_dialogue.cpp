@@ -85,6 +85,7 @@ void Verification::ScreenNumber() {
   if (IsUnwanted(Number)) refuse(Config.DENY);
   if (Config.CHECK_DUPES && FindDuplicatePhone(Number)) refuse(Config.DUPE);
   TollCall = IsTollCall(Number);
+  if (!WithinCallBackBudget()) refuse(Config.DENY);
   LogLine("Accepted number.");
   // The number may hold what a translation put in it.
   WriteCodedGlyphs(PString(Colour(kYellow) + "Number to be dialed: " + Colour(kWhite)), Number);
