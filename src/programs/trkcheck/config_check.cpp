@@ -231,6 +231,7 @@ Checklist CheckBoard(const CheckSetup& setup) {
       list.Info("node " + std::to_string(switches.line.node) + ": " + names);
     }
     CheckFiles(*config, list);
+    CheckBudget(*config, setup.today, list);
   }
   CheckLine(setup, switches.line, list);
   return list;

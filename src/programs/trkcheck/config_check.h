@@ -15,7 +15,8 @@
 // closed, which puts its settings back.
 //
 // The checks run in the order a call meets them: switches, configuration,
-// names, drop file and user file, screens, lists, log, line.
+// names, drop file and user file, screens, lists, log, call-back budget,
+// line.
 #pragma once
 
 #include <functional>
@@ -46,6 +47,8 @@ Checklist CheckBoard(const CheckSetup& setup);
 std::optional<VerifierConfig> CheckConfiguration(const CheckSetup& setup, const CommandLine& switches, Checklist& list);
 // Takes the configuration with its node names completed.
 void CheckFiles(const VerifierConfig& config, Checklist& list);
+// The daily call-back budget's files, as a run on `today` would find them.
+void CheckBudget(const VerifierConfig& config, const Date& today, Checklist& list);
 void CheckLine(const CheckSetup& setup, const CommandLine& switches, Checklist& list);
 
 }  // namespace torvik

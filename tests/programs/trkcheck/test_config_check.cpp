@@ -412,6 +412,81 @@ TEST(BoardCheck, MissingListsThatAreMadeLaterPass) {
   EXPECT_NE(all.find("ok    log " + board.tree.Path("torv01.log") + ": not there yet"), std::string::npos) << all;
 }
 
+// Every finding of the call-back budget, its mark and all: the limits, the
+// count file as the next call-back reads it, the files a count needs.
+TEST(BoardCheck, TheCallBackBudget) {
+  Board board;
+  const std::string trk = board.tree.root() + "/max/torvik/";
+  const std::string count = "call-back count file " + trk + "CALLBACK.DAT: ";
+  const std::string heading = "; call-backs of one day, kept by torvik: date, call-backs, toll call-backs, number\r\n";
+  const std::string both =
+      "info  call-back budget: 2 call-backs a number and 1 toll call-back for the board a day, "
+      "shared by every node whose TRK_DIR is this one";
+  struct Case {
+    std::string what;
+    std::string config;
+    std::function<void(Board&)> arrange;
+    std::vector<std::string> findings;
+  };
+  const std::vector<Case> cases = {
+      {"off", "", [](Board&) {}, {}},
+      {"off, with a count file left",
+       "",
+       [&](Board& b) { b.tree.Write("max/torvik/CALLBACK.DAT", heading); },
+       {"info  " + count + "not used while DAILY_NUMBER_LIMIT and DAILY_TOLL_LIMIT are 0"}},
+      {"on, no count file yet",
+       "DAILY_NUMBER_LIMIT 2\r\nDAILY_TOLL_LIMIT 1\r\n",
+       [](Board&) {},
+       {both, "ok    " + count + "not there yet; the first call-back counted makes it"}},
+      {"the counts of today and an earlier day",
+       "DAILY_TOLL_LIMIT 3\r\n",
+       [&](Board& b) {
+         b.tree.Write("max/torvik/CALLBACK.DAT", heading +
+                                                     "2026-06-15 2 1 1-416-555-0199\r\n2026-06-15 1 0 "
+                                                     "1-613-555-1234\r\n2026-06-14 1 1 1-905-555-0100\r\n");
+       },
+       {"info  call-back budget: 3 toll call-backs for the board a day, shared by every node whose TRK_DIR is this one",
+        "ok    " + count +
+            "today 3 call-backs (1 toll) to 2 numbers; 1 line of another day, dropped at the next "
+            "call-back"}},
+      {"a line edited by hand",
+       "DAILY_NUMBER_LIMIT 1\r\n",
+       [&](Board& b) { b.tree.Write("max/torvik/CALLBACK.DAT", heading + "2026-06-15 two 0 1-416-555-0199\r\n"); },
+       {"info  call-back budget: 1 call-back a number a day, shared by every node whose TRK_DIR is this one",
+        "WARN  " + count +
+            "today 0 call-backs (0 toll) to 0 numbers; 1 line of no form the count file has (edited by "
+            "hand?), not counted and dropped at the next call-back"}},
+      {"the count file a directory",
+       "DAILY_NUMBER_LIMIT 2\r\nDAILY_TOLL_LIMIT 1\r\n",
+       [](Board& b) { b.tree.MakeDirectory("max/torvik/CALLBACK.DAT"); },
+       {both, "FAIL  " + count + "a directory, not a regular file: every run ends when it screens the number"}},
+      {"the lock file a directory",
+       "DAILY_NUMBER_LIMIT 2\r\nDAILY_TOLL_LIMIT 1\r\n",
+       [](Board& b) { b.tree.MakeDirectory("max/torvik/CALLBACK.LCK"); },
+       {both, "FAIL  call-back lock file " + trk +
+                  "CALLBACK.LCK: a directory, not a regular file: no call-back can be counted, so every run ends "
+                  "before it dials"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    board.Build();
+    board.WriteConfig(c.config);
+    c.arrange(board);
+    const Checklist list = board.Check();
+    std::vector<std::string> found;
+    for (const Finding& finding : list.findings()) {
+      if (finding.text.rfind("call-back", 0) == 0) found.push_back(FormatFinding(finding));
+    }
+    EXPECT_EQ(found, c.findings) << AllLines(list);
+  }
+  // The keys themselves, as every key is listed.
+  board.Build();
+  board.WriteConfig("DAILY_NUMBER_LIMIT 70000\r\n");
+  const std::string all = AllLines(board.Check());
+  EXPECT_NE(all.find("WARN  DAILY_NUMBER_LIMIT 4464 (line 5): \"70000\" is read as 4464"), std::string::npos) << all;
+  EXPECT_NE(all.find("ok    DAILY_TOLL_LIMIT 0 (default)"), std::string::npos) << all;
+}
+
 // Path -> mode, size, modification and change times, bytes of everything under root.
 using TreeState = std::map<std::string, std::tuple<int, off_t, long long, long long, std::string>>;
 TreeState StateOf(const std::string& root) {
@@ -444,6 +519,14 @@ TEST(BoardCheck, LeavesTheTreeAsItWas) {
   const TreeState again = StateOf(board.tree.root());
   board.Check(kWithLine);
   EXPECT_EQ(StateOf(board.tree.root()), again);
+
+  // A call-back budget: its count file is read, and no lock file made.
+  board.Build();
+  board.WriteConfig("DAILY_NUMBER_LIMIT 2\r\n");
+  board.tree.Write("max/torvik/CALLBACK.DAT", "2026-06-15 1 0 1-613-555-1234\r\n");
+  const TreeState counted = StateOf(board.tree.root());
+  board.Check(kWithLine);
+  EXPECT_EQ(StateOf(board.tree.root()), counted);
 }
 
 TEST(BoardCheck, NothingFromTheFilesReachesTheTerminalRaw) {
