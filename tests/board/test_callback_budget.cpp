@@ -4,8 +4,6 @@
 #include "board/callback_budget.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <memory>
@@ -15,6 +13,7 @@
 #include "board/temp_tree.h"
 #include "platform/file_lock.h"
 #include "support/dates.h"
+#include "support/forked_child.h"
 
 namespace torvik {
 namespace {
@@ -37,35 +36,7 @@ class CallBackBudget : public ::testing::Test {
   TempTree tree;
 };
 
-// A forked node: killed and reaped when the test ends early, so none is
-// left paused behind a failed assertion.
-class Node {
- public:
-  explicit Node(pid_t pid) : pid_(pid) {}
-  ~Node() {
-    if (pid_ > 0) Kill();
-  }
-  Node(const Node&) = delete;
-  Node& operator=(const Node&) = delete;
-  // Its exit code, or -1 when a signal ended it.
-  int Exit() {
-    int status = 0;
-    const bool reaped = ::waitpid(pid_, &status, 0) == pid_;
-    pid_ = -1;
-    return reaped && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  // kill -9; true when that is what ended it.
-  bool Kill() {
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    const bool reaped = ::waitpid(pid_, &status, 0) == pid_;
-    pid_ = -1;
-    return reaped && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-  }
-
- private:
-  pid_t pid_;
-};
+using Node = testing::ForkedChild;
 
 TEST_F(CallBackBudget, TwoNodesAtOnceNeverGoPastTheBudget) {
   // Each node tries 40 call-backs, to one number and to toll numbers in

@@ -4,8 +4,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -13,6 +11,7 @@
 
 #include "board/temp_tree.h"
 #include "platform/regular_file.h"
+#include "support/forked_child.h"
 
 namespace torvik {
 namespace {
@@ -79,9 +78,9 @@ TEST(LogFile, ALogBeingAppendedToIsReadWithoutHarm) {
   int goOn[2];
   ASSERT_EQ(::pipe(halfway), 0);
   ASSERT_EQ(::pipe(goOn), 0);
-  const pid_t node = ::fork();
-  ASSERT_GE(node, 0);
-  if (node == 0) {
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
     FileDescriptor log = OpenForAppend(path);
     for (int i = 0; i < kLines; ++i) {
       const std::string line = lineOf(i) + "\r\n";
@@ -98,6 +97,7 @@ TEST(LogFile, ALogBeingAppendedToIsReadWithoutHarm) {
     }
     ::_exit(0);
   }
+  testing::ForkedChild node(pid);
   char byte = 0;
   ASSERT_EQ(::read(halfway[0], &byte, 1), 1);
   LogFileRead read;
@@ -109,10 +109,10 @@ TEST(LogFile, ALogBeingAppendedToIsReadWithoutHarm) {
   std::size_t seen = lines.size();
   bool ended = false;
   while (!ended) {
-    int status = 0;
-    ended = ::waitpid(node, &status, WNOHANG) == node;  // one more read after the end
+    int code = 0;
+    ended = node.Ended(code);  // one more read after the end
     if (ended) {
-      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      ASSERT_EQ(code, 0);
     }
     lines = Lines(path, read);
     ASSERT_GE(lines.size(), seen);
