@@ -129,23 +129,32 @@ TEST(CallRecord, EachRunItsOutcome) {
 }
 
 TEST(CallRecord, CallsWithoutTheirClose) {
-  // A run killed after its dial (no Close), then a run on line now.
+  // A run killed after its dial (no Close), one killed while the code was
+  // typed before the hang-up (not a caller who got it wrong), then a run on
+  // line now.
   const std::vector<std::string> lines = {
       "+ 04 Mar 23:00:00 TRK  Verification passed.",  // the end of a call cut off the log's start
       kOpen,
       "+ 05 Mar 09:08:00 TRK  Number translated: 1-613-555-1234",
       "+ 05 Mar 09:08:00 TRK  Hang up.",
       "+ 05 Mar 09:08:00 TRK  Attempt 1: Dialing ...",
+      "+ 05 Mar 09:30:00 TRK  Open TORVIK v1.0\xE1, Kim (Priv 10)",
+      "+ 05 Mar 09:30:05 TRK  Number translated: 1-613-555-7777",
+      "+ 05 Mar 09:30:06 TRK  Password generated.",
+      "+ 05 Mar 09:30:20 TRK  User supplied password.",
       "+ 06 Mar 10:00:00 TRK  Open TORVIK v1.0\xE1, Eve (Priv 10)",
       "+ 06 Mar 10:00:05 TRK  Number translated: 1-416-555-0199",
       "a line of no log's form",
   };
   CallReader reader(0);
   const std::vector<CallRecord> calls = Read(lines, reader);
-  ASSERT_EQ(calls.size(), 1u);
+  ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].caller, "Pat Caller");
   EXPECT_EQ(static_cast<int>(calls[0].outcome), static_cast<int>(Outcome::kOther));
   EXPECT_EQ(calls[0].dials, 1);
+  EXPECT_EQ(calls[1].caller, "Kim");
+  EXPECT_EQ(calls[1].number, "1-613-555-7777");
+  EXPECT_EQ(static_cast<int>(calls[1].outcome), static_cast<int>(Outcome::kOther));
   EXPECT_TRUE(reader.StillOpen());
   EXPECT_EQ(reader.UnstampedLines(), 1u);
 }
