@@ -117,7 +117,7 @@ TEST(ManualPages, TheCommandLinePagesNameEverySwitch) {
 
 TEST(ManualPages, EveryProgramsSynopsisOffersHelpAndVersion) {
   for (const std::string page :
-       {"torvik.1", "trkcheck.1", "trkuser.1", "txt2scr.1", "scr2txt.1", "scrview.1", "modemsim.1"}) {
+       {"torvik.1", "trkcheck.1", "trkuser.1", "txt2scr.1", "scr2txt.1", "scrview.1", "modemsim.1", "trklog.1"}) {
     SCOPED_TRACE(page);
     bool inSynopsis = false;
     bool offered = false;

@@ -34,7 +34,8 @@ Answer RunProgram(const std::string& program, const std::vector<std::string>& ar
   return answer;
 }
 
-const char* const kPrograms[] = {"torvik", "trkcheck", "trkuser", "txt2scr", "scr2txt", "scrview", "modemsim"};
+const char* const kPrograms[] = {"torvik",  "trkcheck", "trkuser",  "txt2scr",
+                                 "scr2txt", "scrview",  "modemsim", "trklog"};
 
 TEST(ProgramOptions, EveryProgramAnswersHelpAndVersionAlone) {
   const std::string version = ChangelogVersion();
@@ -110,6 +111,8 @@ TEST(ProgramOptions, OurProgramsReportAUsageErrorWithExitCodeTwo) {
       {"modemsim", {"--port", "http"}, "modemsim: --port wants a port number"},
       {"modemsim", {"--once", "--help"}, "modemsim: --help stands alone"},
       {"modemsim", {"a.scn", "b.scn"}, "modemsim: one scenario file at most, not b.scn"},
+      {"trklog", {"--nodes", "3"}, "trklog: unknown option --nodes"},
+      {"trklog", {"--version", "--csv"}, "trklog: unknown option --version"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.problem);

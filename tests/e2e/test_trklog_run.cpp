@@ -134,8 +134,6 @@ TEST(TrklogRun, ItsAnswersAndSlips) {
   };
   board.WriteConfig("LOGFILE logs/TORVIK.LOG\r\n");
   const Case cases[] = {
-      {{"--version"}, 0, "trklog (TORVIK) 1.0\n"},
-      {{"--help"}, 0, "usage: trklog [-Cfile] [--node N] [--since DATE] [--csv | --screen NAME]\n"},
       {{"--since", "yesterday"}, 2, "trklog: --since yesterday: not a date (YYYY-MM-DD or month/day/year)\nusage: "},
       {{"-Cmissing.cfg"}, 1, "trklog: Unable to open missing.cfg\n"},
       {{"-Ctorvik.cfg"}, 1, "trklog: no log of LOGFILE logs/TORVIK.LOG for any node is there"},

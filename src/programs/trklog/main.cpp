@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/console/terminal_console.h"
 #include "platform/dos_files.h"
 #include "platform/replace_file.h"
+#include "platform/standard_options.h"
 #include "platform/wall_clock.h"
 #include "programs/trklog/call_record.h"
 #include "programs/trklog/call_summary.h"
@@ -32,9 +34,6 @@ using namespace torvik;
 
 constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
-
-constexpr char kVersion[] = "trklog (TORVIK) 1.0\n";
 constexpr char kUsage[] =
     "usage: trklog [-Cfile] [--node N] [--since DATE] [--csv | --screen NAME]\n"
     "       trklog [--since DATE] [--csv | --screen NAME] LOG...\n"
@@ -95,21 +94,11 @@ int WriteScreen(const std::string& name, const std::vector<ReportRow>& rows) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const ProgramText program{"trklog", kUsage};
+  if (const std::optional<int> answered = AnswerHelpOrVersion(argc, argv, program)) return *answered;
   const ParsedRequest parsed = ParseLogRequest(std::vector<std::string>(argv + 1, argv + argc));
-  if (!parsed.request) {
-    Note(parsed.error);
-    std::fputs(kUsage, stderr);
-    return kExitUsage;
-  }
+  if (!parsed.request) return ReportUsageError(program, parsed.error);
   const LogRequest& request = *parsed.request;
-  if (request.help) {
-    std::fputs(kUsage, stdout);
-    return kExitDone;
-  }
-  if (request.version) {
-    std::fputs(kVersion, stdout);
-    return kExitDone;
-  }
   const bool utf8 = LocaleIsUtf8();
 
   std::vector<LogSource> logs;

@@ -49,14 +49,6 @@ std::int32_t SinceDay(const std::string& text) {
 
 ParsedRequest ParseLogRequest(const std::vector<std::string>& arguments) {
   LogRequest request;
-  if (arguments.size() == 1 && arguments[0] == "--help") {
-    request.help = true;
-    return {request, {}};
-  }
-  if (arguments.size() == 1 && arguments[0] == "--version") {
-    request.version = true;
-    return {request, {}};
-  }
   bool configGiven = false;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {

@@ -2,8 +2,8 @@
 //
 //   trklog [-Cfile] [--node N] [--since DATE] [--csv | --screen NAME]
 //   trklog [--since DATE] [--csv | --screen NAME] FILE...
-//   trklog --help | --version
 //
+// --help and --version given alone are answered before this reads anything.
 // -C names the configuration as for torvik (value joined to the switch,
 // default TORVIK.CFG); its LOGFILE gives the logs. Files given instead are
 // read as they are, and then neither -C nor --node may be given. An option's
@@ -21,8 +21,6 @@ namespace torvik {
 
 struct LogRequest {
   enum class Form { kTables, kCsv, kScreen };
-  bool help = false;
-  bool version = false;
   std::string configFile = "TORVIK.CFG";
   std::vector<std::string> files;
   std::optional<std::uint8_t> node;

@@ -12,11 +12,6 @@ namespace torvik {
 namespace {
 
 TEST(LogOptions, TheForms) {
-  const auto help = ParseLogRequest({"--help"});
-  ASSERT_TRUE(help.request);
-  EXPECT_TRUE(help.request->help);
-  EXPECT_TRUE(ParseLogRequest({"--version"}).request->version);
-
   const auto plain = ParseLogRequest({});
   ASSERT_TRUE(plain.request);
   EXPECT_EQ(plain.request->configFile, "TORVIK.CFG");
