@@ -1,5 +1,6 @@
 // Reading the drop file whole, and writing it back by rename or in place.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "fakes/door_user.h"
 #include "fakes/file_size_limit.h"
 #include "record_bytes.h"
+#include "support/forked_child.h"
 #include "temp_tree.h"
 
 namespace torvik {
@@ -347,6 +349,7 @@ TEST(DropFile, TheTemporaryFileHasOneNameAndAStaleOneIsReplaced) {
 // record or the new one, whole, and at most the one temporary file: by the
 // rename (a directory of its own) and in place (a hard-linked file).
 TEST(DropFile, AKillDuringTheWriteBackLeavesAWholeRecord) {
+  constexpr int kChildStartMs = 30000;  // generous: the machine may be busy
   TempTree tree;
   UserRecord first = PatternedRecord();
   UserRecord second = first;
@@ -360,15 +363,27 @@ TEST(DropFile, AKillDuringTheWriteBackLeavesAWholeRecord) {
     SCOPED_TRACE(path);
     bool sawSecond = false;  // the writer got as far as a whole write-back
     for (int kill = 0; kill < 60; ++kill) {
-      const pid_t child = ::fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        for (unsigned n = 0;; ++n) WriteDropFile(path, n % 2 == 0 ? second : first);
+      // The child says when its first write-back is whole, so that a loaded
+      // machine that is slow to run it still sees it reach the second record.
+      int ready[2];
+      ASSERT_EQ(::pipe(ready), 0);
+      const pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        ::close(ready[0]);
+        WriteDropFile(path, second);
+        const char done = 1;
+        if (::write(ready[1], &done, 1) != 1) ::_exit(1);
+        for (unsigned n = 1;; ++n) WriteDropFile(path, n % 2 == 0 ? second : first);
       }
+      testing::ForkedChild child(pid);
+      ::close(ready[1]);
+      pollfd wait{ready[0], POLLIN, 0};
+      const bool started = ::poll(&wait, 1, kChildStartMs) == 1;
+      ::close(ready[0]);
+      ASSERT_TRUE(started) << "the writer never finished its first write-back";
       ::usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
-      ::kill(child, SIGKILL);
-      int status = 0;
-      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(child.Kill());
       const std::string left = TempTree::ReadFile(path);
       ASSERT_TRUE(left == RecordText(first) || left == RecordText(second)) << "torn after kill " << kill;
       ASSERT_LE(EntriesIn(std::filesystem::path(path).parent_path().string()), 2u);
