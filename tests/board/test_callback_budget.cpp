@@ -39,9 +39,9 @@ class CallBackBudget : public ::testing::Test {
 using Node = testing::ForkedChild;
 
 TEST_F(CallBackBudget, TwoNodesAtOnceNeverGoPastTheBudget) {
-  // Each node tries 40 call-backs, to one number and to toll numbers in
-  // turn, all started at one moment: 12 to the number and 7 toll call-backs
-  // in all may be made, whichever node makes them.
+  // Each node tries 40 call-backs, to one number and to toll numbers of its
+  // own in turn, all started at one moment: 12 to the number and 7 toll
+  // call-backs in all may be made, whichever node makes them.
   constexpr int kTries = 40;
   const CallBackLimits limits{12, 7};
   int start[2];
@@ -56,7 +56,7 @@ TEST_F(CallBackBudget, TwoNodesAtOnceNeverGoPastTheBudget) {
       int made = 0;
       for (int i = 0; i < kTries; ++i) {
         const bool toll = i % 2 == 1;
-        const PString number = toll ? PString("1-416-555-01" + std::to_string(10 + i)) : kLocal;
+        const PString number = toll ? PString("1-416-555-" + std::to_string(node) + std::to_string(110 + i)) : kLocal;
         const BudgetResult result = TakeCallBack(Files(), number, toll, limits, kFifth, kNoStop);
         if (result.status != BudgetStatus::kDone) ::_exit(254);
         if (result.verdict == BudgetVerdict::kWithin) ++made;
