@@ -158,15 +158,22 @@ class ModemPty {
   std::string received_;
 };
 
-// torvik on a pty of 80x25, started in a directory with extra environment,
-// and with a file-size limit (ulimit -f, in bytes) when one is given.
+// The sysop's terminal, in cells.
+struct ConsoleSize {
+  unsigned short columns = 80;
+  unsigned short rows = 25;
+};
+
+// torvik on a pty (80x25 unless given), started in a directory with extra
+// environment, and with a file-size limit (ulimit -f, in bytes) when one is given.
 class TorvikProcess {
  public:
   TorvikProcess(const std::string& directory, const std::vector<std::string>& args,
-                const std::map<std::string, std::string>& environment = {}, rlim_t fileSizeLimit = RLIM_INFINITY) {
+                const std::map<std::string, std::string>& environment = {}, rlim_t fileSizeLimit = RLIM_INFINITY,
+                ConsoleSize console = {}) {
     winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
+    size.ws_row = console.rows;
+    size.ws_col = console.columns;
     pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ < 0) std::abort();
     if (pid_ == 0) {
@@ -201,11 +208,20 @@ class TorvikProcess {
   void Send(std::string_view bytes) { (void)!::write(master_, bytes.data(), bytes.size()); }
   void Signal(int signal) { ::kill(pid_, signal); }
   const std::string& Output() const { return output_; }
+  // The terminal resized, as a sysop drags its window: the kernel sends SIGWINCH.
+  void Resize(ConsoleSize console) {
+    winsize size{};
+    size.ws_row = console.rows;
+    size.ws_col = console.columns;
+    ::ioctl(master_, TIOCSWINSZ, &size);
+  }
 
-  bool WaitFor(std::string_view text, int timeoutMs = kGenerousMs) {
+  bool WaitFor(std::string_view text, int timeoutMs = kGenerousMs) { return WaitFor(0, text, timeoutMs); }
+  // The text in the output at or after position from (a screen painted again).
+  bool WaitFor(std::size_t from, std::string_view text, int timeoutMs = kGenerousMs) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (output_.find(text) == std::string::npos) {
-      if (!ReadSome(deadline)) return output_.find(text) != std::string::npos;
+    while (output_.find(text, from) == std::string::npos) {
+      if (!ReadSome(deadline)) return output_.find(text, from) != std::string::npos;
     }
     return true;
   }

@@ -1,12 +1,14 @@
 // The sysop's console as a real terminal emulator draws it: torvik's output
-// on its pty fed to libvterm (80x25), then the cells read back: the status
-// line on row 25, the title's colours, and screen-file bytes drawn as their
-// code-page-437 glyphs.
+// on its pty fed to libvterm, then the cells read back: the status line on
+// the terminal's last row at 80x24, 80x25 and 132x50 and after a resize, the
+// title's colours, and screen-file bytes drawn as their code-page-437 glyphs.
 #include <gtest/gtest.h>
 #include <vterm.h>
 
 #include <memory>
+#include <ostream>
 #include <regex>
+#include <tuple>
 
 #include "modemsim_process.h"
 #include "test_torvik_process.h"
@@ -14,20 +16,25 @@
 namespace torvik::e2e {
 namespace {
 
-constexpr int kRows = 25;
-constexpr int kColumns = 80;
-
 // The PC colour (bit 0 blue, 1 green, 2 red) of an ANSI colour number.
 constexpr int kPcOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 class Terminal {
  public:
-  explicit Terminal(const std::string& bytes) : vt_(vterm_new(kRows, kColumns), vterm_free) {
+  explicit Terminal(const std::string& bytes, ConsoleSize size = {})
+      : vt_(vterm_new(size.rows, size.columns), vterm_free), size_(size) {
     vterm_set_utf8(vt_.get(), 1);
     screen_ = vterm_obtain_screen(vt_.get());
     vterm_screen_reset(screen_, 1);
-    vterm_input_write(vt_.get(), bytes.data(), bytes.size());
+    Feed(bytes);
   }
+
+  void Feed(std::string_view bytes) { vterm_input_write(vt_.get(), bytes.data(), bytes.size()); }
+  void Resize(ConsoleSize size) {
+    size_ = size;
+    vterm_set_size(vt_.get(), size.rows, size.columns);
+  }
+  int Rows() const { return size_.rows; }
 
   // Row and column from 1, as the console counts them.
   VTermScreenCell Cell(int row, int column) const {
@@ -35,9 +42,10 @@ class Terminal {
     vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
     return cell;
   }
+  // The row's first 80 cells, the PC screen's width.
   std::u32string Text(int row) const {
     std::u32string text;
-    for (int column = 1; column <= kColumns; ++column) {
+    for (int column = 1; column <= 80; ++column) {
       const char32_t c = Cell(row, column).chars[0];
       text += c == 0 ? U' ' : c;
     }
@@ -53,7 +61,7 @@ class Terminal {
   }
   // The row on which the text starts, 0 if none.
   int RowOf(const std::u32string& text) const {
-    for (int row = 1; row <= kRows; ++row) {
+    for (int row = 1; row <= size_.rows; ++row) {
       if (Text(row).find(text) != std::u32string::npos) return row;
     }
     return 0;
@@ -62,12 +70,122 @@ class Terminal {
  private:
   std::unique_ptr<VTerm, void (*)(VTerm*)> vt_;
   VTermScreen* screen_ = nullptr;
+  ConsoleSize size_;
 };
 
 std::string Narrow(const std::u32string& text) {
   std::string narrow;
   for (char32_t c : text) narrow += c < 0x80 ? static_cast<char>(c) : '?';
   return narrow;
+}
+
+// The status line on a row: the name from column 2, the time left from column
+// 71, black on light grey, column 80 never written.
+void ExpectStatusLine(const Terminal& terminal, int row) {
+  const std::string status = Narrow(terminal.Text(row));
+  EXPECT_TRUE(std::regex_match(status, std::regex(" Pat Caller {20} {39}00:(30:00|29:[0-5][0-9]) {2}")))
+      << "row " << row << ": " << status;
+  for (int column = 1; column <= 79; ++column) EXPECT_EQ(terminal.Attribute(row, column), 0x70) << column;
+  EXPECT_NE(terminal.Attribute(row, 80), 0x70);
+}
+
+// A board whose INTRO screen has the given number of lines, "Line 01" on.
+void WriteBoard(const BoardTree& board, int introLines) {
+  board.WriteConfig();
+  board.Write("max/torvik/TRNSLATE.CFG", "");
+  board.Write("max/torvik/TOLL.CFG", "");
+  std::string intro;
+  for (int line = 1; line <= introLines; ++line)
+    intro += "Line " + std::string(line < 10 ? "0" : "") + std::to_string(line) + "\r\n";
+  board.Write("max/torvik/INTRO.SCR", intro);
+  board.Write("max/lastuser.bbs", UserRecordBytes({.emulation = 1}));
+}
+
+struct SizeCase {
+  ConsoleSize size;
+  int statusRow;  // the terminal's last row
+  int titleRow;   // row 1 of the screen: directly above the status line's 24 rows, or the top
+  int promptRow;  // row 24 of the screen, once the dialogue has scrolled
+};
+
+void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.size.columns << "x" << c.size.rows; }
+
+class TorvikVtermSize : public ::testing::TestWithParam<SizeCase> {};
+
+// A short intro: the screen from row 1 is in sight, the status line on the last row.
+TEST_P(TorvikVtermSize, TheStatusLineIsOnTheTerminalsLastRowAndTheScreenAboveIt) {
+  const SizeCase& c = GetParam();
+  BoardTree board;
+  WriteBoard(board, 2);
+  ModemsimProcess modemsim({"--once", "--at", "number silent"});
+  TorvikProcess torvik(board.root(), {"-P1", "-B38400"}, {{"TORVIK_COM1", modemsim.Url()}, {"LANG", "C.UTF-8"}},
+                       RLIM_INFINITY, c.size);
+  ASSERT_TRUE(torvik.WaitFor("Enter your telephone number: ")) << torvik.Output();
+  const Terminal terminal(torvik.Output(), c.size);
+
+  ExpectStatusLine(terminal, c.statusRow);
+  EXPECT_EQ(terminal.RowOf(U"TORVIK v1.0\u00DF, Maximus-CBCS v3.00 Call Back Verifier"), c.titleRow);
+  EXPECT_EQ(terminal.RowOf(U"Line 01"), c.titleRow + 3);
+  EXPECT_EQ(terminal.RowOf(U"Line 02"), c.titleRow + 4);
+  EXPECT_GT(terminal.RowOf(U"Enter your telephone number: "), c.titleRow + 4);
+  for (int row = 1; row < c.titleRow; ++row) EXPECT_EQ(Narrow(terminal.Text(row)), std::string(80, ' ')) << row;
+
+  torvik.Signal(SIGTERM);
+  EXPECT_EQ(torvik.WaitExit(), 1);
+}
+
+// A long intro scrolls the dialogue: the prompt on the screen's row 24, just
+// above the status line, whatever the height; the lines before it above it.
+TEST_P(TorvikVtermSize, TheDialogueScrollsDirectlyAboveTheStatusLine) {
+  const SizeCase& c = GetParam();
+  BoardTree board;
+  WriteBoard(board, 40);
+  ModemsimProcess modemsim({"--once", "--at", "number silent"});
+  TorvikProcess torvik(board.root(), {"-P1", "-B38400"}, {{"TORVIK_COM1", modemsim.Url()}, {"LANG", "C.UTF-8"}},
+                       RLIM_INFINITY, c.size);
+  ASSERT_TRUE(torvik.WaitFor("Enter your telephone number: ")) << torvik.Output();
+  const Terminal terminal(torvik.Output(), c.size);
+
+  ExpectStatusLine(terminal, c.statusRow);
+  EXPECT_EQ(terminal.RowOf(U"Enter your telephone number: "), c.promptRow);
+  EXPECT_EQ(terminal.RowOf(U"Line 40"), terminal.RowOf(U"System's local area code: 613") - 1);
+  EXPECT_EQ(terminal.RowOf(U"Line 30"), terminal.RowOf(U"Line 40") - 10);
+
+  torvik.Signal(SIGTERM);
+  EXPECT_EQ(torvik.WaitExit(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TorvikVtermSize,
+                         ::testing::Values(SizeCase{{80, 24}, 24, 1, 23}, SizeCase{{80, 25}, 25, 1, 24},
+                                           SizeCase{{132, 50}, 50, 26, 49}),
+                         [](const ::testing::TestParamInfo<SizeCase>& info) {
+                           return std::to_string(info.param.size.columns) + "x" + std::to_string(info.param.size.rows);
+                         });
+
+// The sysop's window made larger, then smaller, while the caller is at a
+// prompt: each time the whole screen is drawn anew for the new size.
+TEST(TorvikVterm, AResizedTerminalIsRepaintedForItsNewSize) {
+  BoardTree board;
+  WriteBoard(board, 2);
+  ModemsimProcess modemsim({"--once", "--at", "number silent"});
+  TorvikProcess torvik(board.root(), {"-P1", "-B38400"}, {{"TORVIK_COM1", modemsim.Url()}, {"LANG", "C.UTF-8"}});
+  ASSERT_TRUE(torvik.WaitFor("Enter your telephone number: ")) << torvik.Output();
+  Terminal terminal(torvik.Output());
+
+  for (const auto& [size, statusRow, titleRow] :
+       {std::tuple{ConsoleSize{132, 50}, 50, 26}, std::tuple{ConsoleSize{80, 24}, 24, 1}}) {
+    const std::size_t before = torvik.Output().size();
+    torvik.Resize(size);
+    ASSERT_TRUE(torvik.WaitFor(before, "Enter your telephone number: ")) << torvik.Output().substr(before);
+    terminal.Resize(size);
+    terminal.Feed(std::string_view(torvik.Output()).substr(before));
+    ExpectStatusLine(terminal, statusRow);
+    EXPECT_EQ(terminal.RowOf(U"TORVIK v1.0\u00DF, Maximus-CBCS v3.00 Call Back Verifier"), titleRow);
+    EXPECT_EQ(terminal.RowOf(U"Line 02"), titleRow + 4);
+  }
+
+  torvik.Signal(SIGTERM);
+  EXPECT_EQ(torvik.WaitExit(), 1);
 }
 
 TEST(TorvikVterm, RowTwentyFiveTheTitleAndCp437GlyphsAsATerminalDrawsThem) {
@@ -84,9 +202,7 @@ TEST(TorvikVterm, RowTwentyFiveTheTitleAndCp437GlyphsAsATerminalDrawsThem) {
   const Terminal terminal(torvik.Output());
 
   // Row 25: the name from column 2, the time left from column 71, all black on light grey.
-  const std::string status = Narrow(terminal.Text(kRows));
-  EXPECT_TRUE(std::regex_match(status, std::regex(" Pat Caller {20} {39}00:(30:00|29:[0-5][0-9]) {2}"))) << status;
-  for (int column = 1; column <= 79; ++column) EXPECT_EQ(terminal.Attribute(kRows, column), 0x70) << column;
+  ExpectStatusLine(terminal, 25);
 
   // The title: its first part white, the board's name yellow, the copyright green.
   const int title = terminal.RowOf(U"TORVIK v1.0\u00DF, Maximus-CBCS v3.00 Call Back Verifier");
@@ -121,9 +237,9 @@ TEST(TorvikVterm, TheRecordsControlBytesAreDrawnNotObeyed) {
   ASSERT_TRUE(torvik.WaitFor("Enter your telephone number: ")) << torvik.Output();
   const Terminal terminal(torvik.Output());
 
-  EXPECT_EQ(terminal.Text(kRows).substr(0, 21), U" Mallory Crook\u266ASysop ");
+  EXPECT_EQ(terminal.Text(25).substr(0, 21), U" Mallory Crook\u266ASysop ");
   const int prompt = terminal.RowOf(U"Enter your telephone number: ");
-  ASSERT_NE(prompt, 0) << Narrow(terminal.Text(kRows - 2));
+  ASSERT_NE(prompt, 0) << Narrow(terminal.Text(23));
   EXPECT_EQ(terminal.Text(prompt).substr(0, 43), U"Enter your telephone number: " + std::u32string(14, U'\u25D8'));
 
   torvik.Signal(SIGTERM);

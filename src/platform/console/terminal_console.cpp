@@ -82,6 +82,12 @@ TerminalConsole::TerminalConsole(TerminalOptions options)
       outputIsTerminal_(isatty(options.outputFd) == 1),
       screen_(StyleOf(outputIsTerminal_, utf8_)),
       decoder_(utf8_) {
+  if (outputIsTerminal_) {
+    resizeWatch_ = std::make_unique<ResizeWatch>();
+    if (const std::optional<TerminalSize> size = TerminalSizeOf(options_.outputFd)) {
+      screen_.SetTerminalSize(size->columns, size->rows);
+    }
+  }
   if (options_.readKeys) {
     auto keyboard = std::make_unique<RawKeyboard>(options_.inputFd);
     if (keyboard->Active()) keyboard_ = std::move(keyboard);
@@ -120,6 +126,7 @@ void TerminalConsole::MoveCursor(int column, int row) {
 }
 
 bool TerminalConsole::KeyWaiting() {
+  FollowResize();
   if (keyboard_ == nullptr) return false;
   if (!screen_.KeyWaiting()) ReadKeyboard();
   return screen_.KeyWaiting();
@@ -141,8 +148,16 @@ bool TerminalConsole::KeyboardEnded() const {
 }
 
 void TerminalConsole::Flush() {
+  FollowResize();
   screen_.PlaceCursor();
   WriteOut();
+}
+
+void TerminalConsole::FollowResize() {
+  if (resizeWatch_ == nullptr || !resizeWatch_->TakeResized()) return;
+  if (const std::optional<TerminalSize> size = TerminalSizeOf(options_.outputFd)) {
+    screen_.SetTerminalSize(size->columns, size->rows);
+  }
 }
 
 void TerminalConsole::ReadKeyboard() {

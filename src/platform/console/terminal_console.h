@@ -15,6 +15,10 @@
 // waiting and the terminal's modes are never touched, and the keyboard counts
 // as ended (KeyboardEnded), as it does once its terminal hangs up.
 //
+// On a terminal the model is laid out to fit its size (vt_screen.h), asked at
+// the start and again after each SIGWINCH: the handler only sets a flag, and
+// the console repaints for the new size at its next flush or keyboard poll.
+//
 // Output is collected and written in blocks: when Flush() is called (the
 // waiter does before it sleeps), when much has gathered, and at the end. The
 // destructor leaves the terminal as it was found apart from the text shown;
@@ -31,6 +35,7 @@
 #include "platform/console/key_decoder.h"
 #include "platform/console/raw_keyboard.h"
 #include "platform/console/screen_model.h"
+#include "platform/console/terminal_size.h"
 #include "platform/console/vt_screen.h"
 
 namespace torvik {
@@ -76,6 +81,8 @@ class TerminalConsole final : public Console {
 
  private:
   void ReadKeyboard();
+  // The terminal's size asked again after a SIGWINCH.
+  void FollowResize();
   void WriteOutIfLarge();
   void WriteOut();
 
@@ -83,6 +90,7 @@ class TerminalConsole final : public Console {
   bool utf8_;
   bool outputIsTerminal_;
   VtScreen screen_;
+  std::unique_ptr<ResizeWatch> resizeWatch_;
   std::unique_ptr<RawKeyboard> keyboard_;
   KeyDecoder decoder_;
   bool keyboardLost_ = false;

@@ -85,7 +85,29 @@ void VtScreen::MoveCursor(int column, int row) {
 }
 
 void VtScreen::PlaceCursor() {
-  if (IsTerminal()) MoveTo(model_.CursorColumn(), model_.CursorRow());
+  if (!IsTerminal()) return;
+  Follow(model_.CursorRow());
+  MoveTo(model_.CursorColumn(), model_.CursorRow());
+}
+
+void VtScreen::SetTerminalSize(int columns, int rows) {
+  if (columns < 1 || rows < 2) {
+    columns = kScreenColumns;
+    rows = kScreenRows;
+  }
+  if (columns == termColumns_ && rows == termRows_) return;
+  termColumns_ = columns;
+  termRows_ = rows;
+  firstShown_ = 1;
+  if (!IsTerminal() || !screenMode_) return;
+  if (scrollRegion_) {
+    out_ += kResetScrollRegion;
+    scrollRegion_.reset();
+  }
+  // The view starts where the cursor is in sight; the whole terminal is painted anew.
+  const int row = model_.CursorRow();
+  if (row < kScreenRows && row > LastShown()) firstShown_ = row - ViewRows() + 1;
+  TakeScreen(true);
 }
 
 void VtScreen::Finish() {
@@ -104,8 +126,10 @@ void VtScreen::Finish() {
     }
     out_ += kResetAttributes;
     colours_.reset();
-    // Below everything shown, the status line on row 25 included.
-    MoveTo(1, std::max(LowestUsedRow(), model_.CursorRow()));
+    // Below everything shown, the status line on row 25 included; a row out
+    // of sight has nothing shown below the view's last row.
+    const int row = std::max(LowestUsedRow(), model_.CursorRow());
+    MoveTo(1, TerminalRow(row) != 0 ? row : LastShown());
     out_ += kCarriageReturn;
     out_ += kLineFeed;
     out_ += kShowCursor;
@@ -128,6 +152,8 @@ void VtScreen::Finish() {
 }
 
 void VtScreen::Glyph(int column, int row, const Cell& cell) {
+  Follow(row);
+  if (screenMode_ && column > termColumns_) return;
   MoveTo(column, row);
   SetColours(cell.attribute);
   AppendGlyph(cell.character);
@@ -140,27 +166,47 @@ void VtScreen::Scrolled(const TextWindow& window, std::uint8_t attribute) {
     --termRow_;
     return;
   }
+  // The rows of the window in sight: part of the view, and row 25, which
+  // joins them on the terminal only when the view reaches down to row 24.
+  int top = std::max(window.top, firstShown_);
+  int bottom = std::min(window.bottom, LastShown());
+  if (window.bottom == kScreenRows) {
+    if (top > bottom) {
+      top = kScreenRows;
+      bottom = kScreenRows;
+    } else if (bottom == kScreenRows - 1) {
+      bottom = kScreenRows;
+    } else {
+      PaintRows(window.top, window.bottom, window.left, window.right);
+      return;
+    }
+  }
+  if (top > bottom) return;
   // A region needs two rows at least (VT100 ignores a one-row DECSTBM).
-  if (!FullWidth(window) || window.top == window.bottom) {
-    PaintRows(window.top, window.bottom, window.left, window.right);
+  if (!FullWidth(window) || top == bottom) {
+    PaintRows(top, bottom, window.left, window.right);
     return;
   }
-  if (!scrollRegion_ || scrollRegion_->top != window.top || scrollRegion_->bottom != window.bottom) {
-    out_ += ScrollRegion(window.top, window.bottom);
-    scrollRegion_ = TextWindow{1, window.top, kScreenColumns, window.bottom};
-    termColumn_ = 1;
-    termRow_ = 1;
-  }
-  MoveTo(1, window.bottom);
+  SetScrollRegion(TerminalRow(top), TerminalRow(bottom));
+  MoveTo(1, bottom);
   SetColours(attribute);
   out_ += kIndex;
-  // Not every terminal fills a scrolled-in line with the current background.
-  out_ += EraseCharacters(kScreenColumns);
+  if (bottom == window.bottom) {
+    // Not every terminal fills a scrolled-in line with the current background.
+    out_ += EraseCharacters(std::min(kScreenColumns, termColumns_));
+  } else {
+    // The row that comes into sight was below the view, not blank.
+    PaintRows(bottom, bottom, 1, kScreenColumns);
+  }
 }
 
 void VtScreen::Cleared(const TextWindow& window, std::uint8_t attribute) {
-  int width = window.right - window.left + 1;
+  // All of rows 1-24 blank: the view goes back to the top with nothing to repaint.
+  if (FullWidth(window) && window.top == 1 && window.bottom >= kScreenRows - 1) firstShown_ = 1;
+  if (window.left > termColumns_) return;
+  const int width = std::min(window.right, termColumns_) - window.left + 1;
   for (int row = window.top; row <= window.bottom; ++row) {
+    if (TerminalRow(row) == 0) continue;
     MoveTo(window.left, row);
     SetColours(attribute);
     out_ += EraseCharacters(width);
@@ -168,6 +214,48 @@ void VtScreen::Cleared(const TextWindow& window, std::uint8_t attribute) {
 }
 
 void VtScreen::Bell() { out_ += kBell; }
+
+int VtScreen::TerminalRow(int row) const {
+  if (row == kScreenRows) return termRows_;
+  if (row < firstShown_ || row > LastShown()) return 0;
+  return ViewTop() + row - firstShown_;
+}
+
+void VtScreen::Follow(int row) {
+  if (!screenMode_ || row < 1 || row >= kScreenRows) return;
+  if (row < firstShown_) {
+    ShowFrom(row);
+  } else if (row > LastShown()) {
+    ShowFrom(row - ViewRows() + 1);
+  }
+}
+
+void VtScreen::ShowFrom(int first) {
+  const int shift = first - firstShown_;
+  firstShown_ = first;
+  const int viewBottom = ViewTop() + ViewRows() - 1;
+  if (shift > 0 && shift < ViewRows() && ViewRows() >= 2) {
+    // Down by a few rows: the terminal scrolls the view as it would at its
+    // bottom, and only the rows that come into sight are painted.
+    SetScrollRegion(ViewTop(), viewBottom);
+    out_ += CursorTo(1, viewBottom);
+    for (int i = 0; i < shift; ++i) out_ += kIndex;
+    termColumn_ = 1;
+    termRow_ = viewBottom;
+    PaintRows(LastShown() - shift + 1, LastShown(), 1, kScreenColumns);
+    return;
+  }
+  PaintRows(firstShown_, LastShown(), 1, kScreenColumns);
+}
+
+void VtScreen::SetScrollRegion(int top, int bottom) {
+  if (scrollRegion_ && scrollRegion_->top == top && scrollRegion_->bottom == bottom) return;
+  out_ += ScrollRegion(top, bottom);
+  scrollRegion_ = TextWindow{1, top, kScreenColumns, bottom};
+  // DECSTBM homes the cursor.
+  termColumn_ = 1;
+  termRow_ = 1;
+}
 
 void VtScreen::TakeScreen(bool paint) {
   screenMode_ = true;
@@ -181,7 +269,10 @@ void VtScreen::TakeScreen(bool paint) {
 }
 
 void VtScreen::PaintRows(int top, int bottom, int left, int right) {
+  right = std::min(right, termColumns_);
+  if (left > right) return;
   for (int row = top; row <= bottom; ++row) {
+    if (TerminalRow(row) == 0) continue;
     MoveTo(left, row);
     for (int column = left; column <= right; ++column) {
       const Cell& cell = model_.At(column, row);
@@ -193,14 +284,18 @@ void VtScreen::PaintRows(int top, int bottom, int left, int right) {
 }
 
 void VtScreen::MoveTo(int column, int row) {
-  if (column == termColumn_ && row == termRow_) return;
   if (!screenMode_) {
+    if (column == termColumn_ && row == termRow_) return;
     MoveRelative(column, row);
     return;
   }
-  out_ += CursorTo(column, row);
+  const int at = TerminalRow(row);
+  // A narrower terminal would put the cursor on its last column anyway.
+  column = std::min(column, termColumns_);
+  if (at == 0 || (column == termColumn_ && at == termRow_)) return;
+  out_ += CursorTo(column, at);
   termColumn_ = column;
-  termRow_ = row;
+  termRow_ = at;
 }
 
 void VtScreen::MoveRelative(int column, int row) {

@@ -19,6 +19,16 @@
 // The terminal is never left to wrap by itself: a glyph in column 80 leaves
 // its cursor there (VT deferred wrap), and the next output first moves it.
 //
+// A terminal of another size than 80x25 (SetTerminalSize) gets the model laid
+// out to fit it in screen mode: row 25, where the verifier keeps its status
+// line, on the terminal's last row, and rows 1-24 in the rows above it. On a
+// taller terminal all 24 sit directly above row 25 (the terminal's top rows
+// stay blank); on a shorter one as many as fit are shown, and the view follows
+// the cursor as a terminal scrolls: the top rows go out of sight once the
+// cursor is below the view, and come back when it returns to them. Columns
+// past a narrower terminal's right edge are not drawn. A new size repaints
+// the whole terminal. Stream mode knows no size: its output is relative.
+//
 // In the plain styles (standard output is no terminal) Put's bytes are
 // collected as text and nothing else ever is: no sequence, no position. Only
 // the control bytes that the console does not act on (all but BEL, BS, LF and
@@ -30,6 +40,7 @@
 // bytes, those four too, all go out as "?".
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -67,6 +78,9 @@ class VtScreen final : public Console, private ScreenModel::Observer {
 
   // Brings the terminal's cursor to the model's (before output goes out for a wait).
   void PlaceCursor();
+  // The terminal's size in cells (80x25 until told); a size of fewer than 2
+  // rows or 1 column counts as unknown, and so as 80x25.
+  void SetTerminalSize(int columns, int rows);
   // Leaves the terminal as it was found apart from the text shown: colours
   // reset, scroll region reset, cursor shown on a fresh line below the output.
   void Finish();
@@ -76,6 +90,8 @@ class VtScreen final : public Console, private ScreenModel::Observer {
   ScreenModel& Model() { return model_; }
   const ScreenModel& Model() const { return model_; }
   bool OwnsScreen() const { return screenMode_; }
+  // The terminal row that shows a model row in screen mode; 0 when it is out of sight.
+  int TerminalRow(int row) const;
 
  private:
   void Glyph(int column, int row, const Cell& cell) override;
@@ -86,6 +102,14 @@ class VtScreen final : public Console, private ScreenModel::Observer {
   bool IsTerminal() const { return style_ != VtStyle::Plain && style_ != VtStyle::PlainUtf8; }
   void AppendPlain(std::uint8_t byte);
   void TakeScreen(bool paint);
+  // How many of rows 1-24 are in sight, the terminal row of the first of them, and the last.
+  int ViewRows() const { return std::min(kScreenRows - 1, termRows_ - 1); }
+  int ViewTop() const { return termRows_ - ViewRows(); }
+  int LastShown() const { return firstShown_ + ViewRows() - 1; }
+  // Brings a row of 1-24 into sight, moving the view as little as it can.
+  void Follow(int row);
+  void ShowFrom(int first);
+  void SetScrollRegion(int top, int bottom);
   void MoveTo(int column, int row);
   void MoveRelative(int column, int row);
   void SetColours(std::uint8_t attribute);
@@ -97,16 +121,20 @@ class VtScreen final : public Console, private ScreenModel::Observer {
   ScreenModel model_;
   std::string out_;
   bool screenMode_ = false;
-  // Where the terminal's cursor is, in model cells. Column 81 stands for "just
-  // past column 80": at 80 with a wrap pending, or at 81 on a wider terminal.
-  // In stream mode the row counts from where output began and moves up as the
-  // model scrolls, so a difference of rows is a number of line feeds.
+  // Where the terminal's cursor is. Column 81 stands for "just past column
+  // 80": at 80 with a wrap pending, or at 81 on a wider terminal. In screen
+  // mode the row is the terminal's; in stream mode it counts in model rows
+  // from where output began and moves up as the model scrolls, so a
+  // difference of rows is a number of line feeds.
   int termColumn_ = 1;
   int termRow_ = 1;
   std::optional<std::uint8_t> colours_;  // the attribute the terminal shows, if known
   bool coloursSent_ = false;
-  std::optional<TextWindow> scrollRegion_;  // rows only; left/right unused
-  bool returnHeld_ = false;                 // plain: a CR not yet known to end a line
+  std::optional<TextWindow> scrollRegion_;  // terminal rows only; left/right unused
+  int termColumns_ = kScreenColumns;
+  int termRows_ = kScreenRows;
+  int firstShown_ = 1;       // the model row on the view's top row
+  bool returnHeld_ = false;  // plain: a CR not yet known to end a line
 };
 
 }  // namespace torvik

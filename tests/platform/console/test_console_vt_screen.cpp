@@ -213,6 +213,111 @@ TEST(VtScreenScreen, AOneRowWindowScrollsByRepaintNotByARegion) {
   EXPECT_EQ(out, std::string(80, 's') + Cup(25, 1) + Spaces(80));
 }
 
+// The verifier's status line and window on a terminal of another size:
+// row 25 on the terminal's last row, rows 1-24 above it.
+TEST(VtScreenFitted, OnATallerTerminalTheWindowSitsDirectlyAboveTheLastRow) {
+  VtScreen screen(VtStyle::Utf8Terminal);
+  screen.SetTerminalSize(132, 50);
+  screen.ClearWindow();
+  std::string expected = kTakeScreen + Cup(26, 1) + kGrey + "\x1b[80X";
+  for (int row = 2; row <= 24; ++row) expected += Cup(25 + row, 1) + "\x1b[80X";
+  expected += Cup(50, 1) + "\x1b[80X";
+  EXPECT_EQ(Take(screen), expected);
+
+  screen.SetWindow({1, 25, 80, 25});
+  screen.SetAttribute(0x70);
+  screen.PutText(" Jo" + Spaces(76));
+  screen.SetAttribute(0x07);
+  screen.SetWindow({1, 1, 80, 24});
+  screen.PlaceCursor();
+  EXPECT_EQ(Take(screen), "\x1b[0;30;47m Jo" + Spaces(76) + Cup(26, 1));
+
+  screen.MoveCursor(1, 24);
+  screen.PutText("last\r\n");
+  EXPECT_EQ(Take(screen), Cup(49, 1) + kGrey + "last" + "\x1b[26;49r" + Cup(49, 1) +
+                              "\x1b"
+                              "D\x1b[80X");
+  screen.Finish();
+  EXPECT_EQ(Take(screen), "\x1b[r\x1b[0m" + Cup(50, 1) + "\r\n\x1b[?25h");
+}
+
+TEST(VtScreenFitted, OnAShorterTerminalTheViewFollowsTheCursor) {
+  VtScreen screen(VtStyle::Utf8Terminal);
+  screen.SetTerminalSize(80, 24);
+  screen.ClearWindow();
+  // Rows 1-23 in sight, row 24 not yet, row 25 on the last row.
+  std::string expected = kTakeScreen + kGrey + "\x1b[80X";
+  for (int row = 2; row <= 23; ++row) expected += Cup(row, 1) + "\x1b[80X";
+  expected += Cup(24, 1) + "\x1b[80X";
+  EXPECT_EQ(Take(screen), expected);
+  screen.SetWindow({1, 1, 80, 24});
+  screen.MoveCursor(1, 23);
+  screen.PutText("x\r\n");
+  Take(screen);
+
+  // Into row 24: the view scrolls up a row as the terminal would, and the row
+  // that comes into sight is painted.
+  screen.PutText("y");
+  EXPECT_EQ(Take(screen), "\x1b[1;23r" + Cup(23, 1) + "\x1b" + "D" + "y" + Spaces(79) + Cup(23, 1) + "y");
+  // Scrolling the window now scrolls the rows in sight.
+  screen.PutText("\r\nz");
+  EXPECT_EQ(Take(screen), Cup(23, 1) + "\x1b" + "D\x1b[80X" + "z");
+
+  // Back to row 1, which is out of sight: the view comes back to the top,
+  // repainted, and row 24 ("z") goes out of sight.
+  screen.MoveCursor(1, 1);
+  screen.PutText("T");
+  expected = Cup(1, 1) + "T" + Spaces(79);
+  for (int row = 2; row <= 23; ++row) expected += Cup(row, 1) + (row == 22 ? "x" : row == 23 ? "y" : " ") + Spaces(79);
+  EXPECT_EQ(Take(screen), expected + Cup(1, 1) + "T");
+  // A clear of the whole window brings the view to the top as well, with nothing more painted.
+  screen.MoveCursor(1, 24);
+  screen.PutText("w");
+  Take(screen);
+  screen.ClearWindow();
+  expected = "";
+  for (int row = 1; row <= 23; ++row) expected += Cup(row, 1) + "\x1b[80X";
+  EXPECT_EQ(Take(screen), expected);
+  screen.PlaceCursor();
+  EXPECT_EQ(Take(screen), Cup(1, 1));
+}
+
+TEST(VtScreenFitted, ColumnsPastANarrowTerminalsEdgeAreNotDrawn) {
+  VtScreen screen(VtStyle::Utf8Terminal);
+  screen.SetTerminalSize(40, 25);
+  screen.ClearWindow();
+  std::string expected = kTakeScreen + kGrey + "\x1b[40X";
+  for (int row = 2; row <= 25; ++row) expected += Cup(row, 1) + "\x1b[40X";
+  EXPECT_EQ(Take(screen), expected);
+  screen.MoveCursor(38, 2);
+  screen.PutText("abcde\r\nf");
+  EXPECT_EQ(Take(screen), Cup(2, 38) + "abc" + Cup(3, 1) + "f");
+}
+
+TEST(VtScreenFitted, ANewSizeRepaintsTheWholeTerminal) {
+  VtScreen screen(VtStyle::Utf8Terminal);
+  screen.ClearWindow();
+  screen.SetWindow({1, 25, 80, 25});
+  screen.PutText("S");
+  screen.SetWindow({1, 1, 80, 24});
+  screen.PutText("hi");
+  Take(screen);
+  // The same size again changes nothing.
+  screen.SetTerminalSize(80, 25);
+  EXPECT_EQ(Take(screen), "");
+
+  screen.SetTerminalSize(90, 30);
+  std::string expected = kTakeScreen + Cup(6, 1) + kGrey + "hi" + Spaces(78);
+  for (int row = 2; row <= 24; ++row) expected += Cup(row + 5, 1) + Spaces(80);
+  expected += Cup(30, 1) + "S" + Spaces(79);
+  EXPECT_EQ(Take(screen), expected);
+  screen.PlaceCursor();
+  EXPECT_EQ(Take(screen), Cup(6, 3));
+  // A size a terminal gives when it does not know its own counts as 80x25.
+  screen.SetTerminalSize(0, 0);
+  EXPECT_NE(Take(screen).find(Cup(25, 1) + "S"), std::string::npos);
+}
+
 // Every byte put goes out once, and nothing else: the console's own BEL, BS,
 // LF and CR as they are, the other control bytes and DEL as "?", the rest as it is.
 TEST(VtScreenPlain, PutBytesGoOutAsTheyAreControlBytesMaskedAndNothingElse) {
