@@ -42,7 +42,7 @@ class ConsoleOps {
       (consoles.MoveCursor(column, row), ...);
     } else {
       lastOp_ = kSpecial;
-      Take();
+      specialByte_ = Take();
       return true;
     }
     lastOp_ = kOrdinary;
@@ -50,6 +50,8 @@ class ConsoleOps {
   }
   // The last operation was one the caller gives its own meaning to.
   bool Special() const { return lastOp_ == kSpecial; }
+  // The byte that came with it.
+  std::uint8_t SpecialByte() const { return specialByte_; }
 
  private:
   enum LastOp { kOrdinary, kSpecial };
@@ -59,6 +61,7 @@ class ConsoleOps {
   std::size_t size_;
   std::size_t at_ = 0;
   LastOp lastOp_ = kOrdinary;
+  std::uint8_t specialByte_ = 0;
 };
 
 }  // namespace torvik::fuzz

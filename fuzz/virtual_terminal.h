@@ -1,15 +1,17 @@
-// virtual_terminal.h - an 80x25 VT terminal in memory that takes exactly the
-// sequences the VT mirror makes, so a fuzz target can hold what the terminal
-// ends up showing against the screen model. Deferred wrap as xterm has it; a
-// glyph written while a wrap is pending fails the target, since the mirror
-// must never leave the terminal to wrap by itself. A sequence or a UTF-8
+// virtual_terminal.h - a VT terminal in memory (80x25, or the size given)
+// that takes exactly the sequences the VT mirror makes, so a fuzz target can
+// hold what the terminal ends up showing against the screen model. Deferred
+// wrap as xterm has it; with strict wrap (the default) a glyph written while a
+// wrap is pending fails the target, since the mirror must never leave the
+// terminal to wrap by itself where it knows the terminal's width; otherwise
+// the terminal wraps, as a narrow one does under a stream. A sequence or a UTF-8
 // character split between two Feed calls fails it too: the mirror appends
 // whole ones.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "fuzz_support.h"
 
@@ -22,10 +24,21 @@ struct TerminalCell {
 
 class VirtualTerminal {
  public:
-  static constexpr int kColumns = 80;
-  static constexpr int kRows = 25;
+  explicit VirtualTerminal(bool utf8, int columns = 80, int rows = 25) : utf8_(utf8) { Resize(columns, rows); }
 
-  explicit VirtualTerminal(bool utf8) : utf8_(utf8) {}
+  // Contents cleared, the whole screen scrolling: the mirror paints anew after a resize.
+  void Resize(int columns, int rows) {
+    columns_ = columns;
+    rows_ = rows;
+    cells_.assign(static_cast<std::size_t>(columns * rows), TerminalCell{});
+    column_ = row_ = 1;
+    top_ = 1;
+    bottom_ = rows;
+    wrapPending_ = false;
+  }
+  void SetStrictWrap(bool strict) { strictWrap_ = strict; }
+  int Columns() const { return columns_; }
+  int Rows() const { return rows_; }
 
   void Feed(std::string_view bytes) {
     for (std::size_t at = 0; at < bytes.size();) at += Unit(bytes.substr(at));
@@ -35,10 +48,10 @@ class VirtualTerminal {
   int Column() const { return column_; }
   int Row() const { return row_; }
   bool WrapPending() const { return wrapPending_; }
-  bool WholeScreenScrolls() const { return top_ == 1 && bottom_ == kRows; }
+  bool WholeScreenScrolls() const { return top_ == 1 && bottom_ == rows_; }
 
  private:
-  static std::size_t Index(int column, int row) { return static_cast<std::size_t>((row - 1) * kColumns + column - 1); }
+  std::size_t Index(int column, int row) const { return static_cast<std::size_t>((row - 1) * columns_ + column - 1); }
   static int PcColour(int ansi) { return ((ansi & 1) << 2) | (ansi & 2) | ((ansi & 4) >> 2); }
 
   std::size_t Unit(std::string_view s) {
@@ -103,7 +116,7 @@ class VirtualTerminal {
       case 'H':
         row_ = given ? numbers[0] : 1;
         column_ = given ? numbers[1] : 1;
-        FUZZ_CHECK(1 <= row_ && row_ <= kRows && 1 <= column_ && column_ <= kColumns);
+        FUZZ_CHECK(1 <= row_ && row_ <= rows_ && 1 <= column_ && column_ <= columns_);
         wrapPending_ = false;
         break;
       case 'J':
@@ -112,16 +125,16 @@ class VirtualTerminal {
         break;
       case 'r':
         top_ = given ? numbers[0] : 1;
-        bottom_ = given ? numbers[1] : kRows;
-        FUZZ_CHECK(1 <= top_ && top_ < bottom_ && bottom_ <= kRows);
+        bottom_ = given ? numbers[1] : rows_;
+        FUZZ_CHECK(1 <= top_ && top_ < bottom_ && bottom_ <= rows_);
         column_ = row_ = 1;  // DECSTBM homes the cursor
         wrapPending_ = false;
         break;
       case 'X':
-        for (int c = column_; c < column_ + count1() && c <= kColumns; ++c) cells_[Index(c, row_)] = {U' ', attribute_};
+        for (int c = column_; c < column_ + count1() && c <= columns_; ++c) cells_[Index(c, row_)] = {U' ', attribute_};
         break;
       case 'C':
-        column_ = column_ + count1() > kColumns ? kColumns : column_ + count1();
+        column_ = column_ + count1() > columns_ ? columns_ : column_ + count1();
         wrapPending_ = false;
         break;
       case 'D':
@@ -169,9 +182,13 @@ class VirtualTerminal {
   }
 
   void Print(char32_t glyph) {
-    FUZZ_CHECK(!wrapPending_);
+    if (wrapPending_) {
+      FUZZ_CHECK(!strictWrap_);
+      column_ = 1;
+      LineFeed();
+    }
     cells_[Index(column_, row_)] = {glyph, attribute_};
-    if (column_ == kColumns) {
+    if (column_ == columns_) {
       wrapPending_ = true;
     } else {
       ++column_;
@@ -181,22 +198,25 @@ class VirtualTerminal {
   void LineFeed() {
     wrapPending_ = false;
     if (row_ != bottom_) {
-      if (row_ < kRows) ++row_;
+      if (row_ < rows_) ++row_;
       return;
     }
     for (int r = top_; r < bottom_; ++r) {
-      for (int c = 1; c <= kColumns; ++c) cells_[Index(c, r)] = cells_[Index(c, r + 1)];
+      for (int c = 1; c <= columns_; ++c) cells_[Index(c, r)] = cells_[Index(c, r + 1)];
     }
-    for (int c = 1; c <= kColumns; ++c) cells_[Index(c, bottom_)] = {U' ', attribute_};
+    for (int c = 1; c <= columns_; ++c) cells_[Index(c, bottom_)] = {U' ', attribute_};
   }
 
   bool utf8_;
-  std::array<TerminalCell, kColumns * kRows> cells_{};
+  bool strictWrap_ = true;
+  int columns_ = 80;
+  int rows_ = 25;
+  std::vector<TerminalCell> cells_;
   int column_ = 1;
   int row_ = 1;
   bool wrapPending_ = false;
   int top_ = 1;
-  int bottom_ = kRows;
+  int bottom_ = rows_;
   int attribute_ = -1;
 };
 

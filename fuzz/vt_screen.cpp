@@ -1,14 +1,21 @@
-// The VT mirror of the console under any operations, in each of its three
-// styles: its model stays the same as a screen model given the same
-// operations; plain output is exactly the bytes put, each control byte but
-// BEL, BS, LF and CR (and DEL) as "?"; terminal output holds no
-// control but the sequences the mirror makes, each well formed and within the
-// 80x25 screen, and on a UTF-8 terminal it is well-formed UTF-8 without C1
-// controls; and an 80x25 terminal fed that output shows the model whenever
-// the cursor has been placed (virtual_terminal.h).
+// The VT mirror of the console under any operations, in each of its four
+// styles and on terminals of several sizes: its model stays the same as a
+// screen model given the same operations; plain output is exactly the bytes
+// put, each control byte but BEL, BS, LF and CR (and DEL) as "?", a CR LF as
+// LF, and in UTF-8 the code page's upper half as its glyphs; terminal
+// output holds no control but the sequences the mirror makes, each well
+// formed and within the terminal, and on a UTF-8 terminal it is well-formed
+// UTF-8 without C1 controls; and a terminal fed that output shows the model
+// whenever the cursor has been placed (virtual_terminal.h): every cell of an
+// 80x25 one, and once the mirror owns the screen of another size, row 25 on
+// its last row, the rows of 1-24 in sight in a run directly above it, each
+// cell as far as the terminal is wide, and the cursor on its row in sight.
 //
-// Input: the style, then the operations (console_ops.h).
+// Input: the style and the first size, then the operations (console_ops.h);
+// a special operation whose byte is a multiple of 4 resizes the terminal.
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,10 +30,16 @@ namespace {
 
 using torvik::VtStyle;
 
+struct Size {
+  int columns;
+  int rows;
+};
+constexpr Size kSizes[] = {{80, 25}, {80, 24}, {132, 50}, {40, 10}, {100, 30}, {80, 2}, {81, 26}, {79, 25}};
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // ESC [ params final, or ESC D (index). Returns the length, or 0 when malformed.
-std::size_t CheckSequence(std::string_view out, std::size_t at) {
+std::size_t CheckSequence(std::string_view out, std::size_t at, Size size) {
   FUZZ_CHECK(at + 1 < out.size());
   if (out[at + 1] == 'D') return 2;
   FUZZ_CHECK(out[at + 1] == '[');
@@ -49,14 +62,14 @@ std::size_t CheckSequence(std::string_view out, std::size_t at) {
     case 'H':  // CUP within the screen, or home
       if (!params.empty()) {
         FUZZ_CHECK(numbers.size() == 2);
-        FUZZ_CHECK(1 <= numbers[0] && numbers[0] <= torvik::kScreenRows);
-        FUZZ_CHECK(1 <= numbers[1] && numbers[1] <= torvik::kScreenColumns);
+        FUZZ_CHECK(1 <= numbers[0] && numbers[0] <= size.rows);
+        FUZZ_CHECK(1 <= numbers[1] && numbers[1] <= std::min(size.columns, torvik::kScreenColumns));
       }
       break;
     case 'r':  // scroll region within the screen, or reset
       if (!params.empty()) {
         FUZZ_CHECK(numbers.size() == 2);
-        FUZZ_CHECK(1 <= numbers[0] && numbers[0] < numbers[1] && numbers[1] <= torvik::kScreenRows);
+        FUZZ_CHECK(1 <= numbers[0] && numbers[0] < numbers[1] && numbers[1] <= size.rows);
       }
       break;
     case 'A':
@@ -76,11 +89,11 @@ std::size_t CheckSequence(std::string_view out, std::size_t at) {
   return end - at + 1;
 }
 
-void CheckTerminalOutput(std::string_view out, bool utf8) {
+void CheckTerminalOutput(std::string_view out, bool utf8, Size size) {
   for (std::size_t at = 0; at < out.size();) {
     const auto byte = static_cast<unsigned char>(out[at]);
     if (byte == 0x1B) {
-      at += CheckSequence(out, at);
+      at += CheckSequence(out, at, size);
       continue;
     }
     if (byte < 0x20 || byte == 0x7F) {
@@ -117,19 +130,35 @@ void SameCells(const torvik::ScreenModel& a, const torvik::ScreenModel& b) {
   }
 }
 
-// What an 80x25 terminal shows after the mirror's bytes is the model: every
-// glyph, every colour the terminal was told, and the cursor.
-void TerminalShowsModel(const torvik::fuzz::VirtualTerminal& terminal, const torvik::ScreenModel& model, bool utf8) {
+// What the terminal shows after the mirror's bytes is the model: every glyph
+// in sight, every colour the terminal was told, and the cursor.
+void TerminalShowsModel(const torvik::fuzz::VirtualTerminal& terminal, const torvik::VtScreen& vt, bool utf8) {
+  const torvik::ScreenModel& model = vt.Model();
+  const bool laidOut = vt.OwnsScreen();
+  const int shown = std::min(terminal.Columns(), torvik::kScreenColumns);
+  int inSight = 0;
+  int previous = 0;
   for (int row = 1; row <= torvik::kScreenRows; ++row) {
-    for (int column = 1; column <= torvik::kScreenColumns; ++column) {
+    const int at = laidOut ? vt.TerminalRow(row) : row;
+    if (at == 0) continue;
+    // A run of rows, the last of them on the terminal's last row.
+    FUZZ_CHECK(previous == 0 || at == previous + 1);
+    previous = at;
+    ++inSight;
+    for (int column = 1; column <= shown; ++column) {
       const torvik::Cell& cell = model.At(column, row);
-      const torvik::fuzz::TerminalCell& shown = terminal.At(column, row);
+      const torvik::fuzz::TerminalCell& drawn = terminal.At(column, at);
       const char32_t glyph = utf8 ? torvik::Cp437CodePoint(cell.character) : torvik::Cp437SafeByte(cell.character);
-      FUZZ_CHECK(shown.glyph == glyph);
-      FUZZ_CHECK(shown.attribute < 0 || shown.attribute == cell.attribute);
+      FUZZ_CHECK(drawn.glyph == glyph);
+      FUZZ_CHECK(drawn.attribute < 0 || drawn.attribute == cell.attribute);
     }
   }
-  FUZZ_CHECK(terminal.Column() == model.CursorColumn() && terminal.Row() == model.CursorRow());
+  if (laidOut) {
+    FUZZ_CHECK(vt.TerminalRow(torvik::kScreenRows) == terminal.Rows());
+    FUZZ_CHECK(inSight == std::min(torvik::kScreenRows, terminal.Rows()));
+  }
+  const int cursorRow = laidOut ? vt.TerminalRow(model.CursorRow()) : model.CursorRow();
+  FUZZ_CHECK(terminal.Column() == std::min(model.CursorColumn(), shown) && terminal.Row() == cursorRow);
   FUZZ_CHECK(!terminal.WrapPending());
 }
 
@@ -158,30 +187,51 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         : data[0] % 4 == 2 ? VtStyle::ByteTerminal
                                            : VtStyle::PlainUtf8;
   const bool plain = style == VtStyle::Plain || style == VtStyle::PlainUtf8;
+  Size terminalSize = kSizes[(data[0] / 4) % std::size(kSizes)];
   torvik::VtScreen vt(style);
+  vt.SetTerminalSize(terminalSize.columns, terminalSize.rows);
   torvik::ScreenModel same;
   torvik::fuzz::ConsoleOps ops(data + 1, size - 1);
   std::string put;
   std::string out;
   const bool utf8 = style == VtStyle::Utf8Terminal;
-  torvik::fuzz::VirtualTerminal terminal(utf8);
+  torvik::fuzz::VirtualTerminal terminal(utf8, terminalSize.columns, terminalSize.rows);
   // What plain output must be: the bytes put, the console's own BEL, BS, LF
   // and CR as they are, every other control byte and DEL as "?".
   auto record = [&](std::uint8_t byte) {
     const bool masked = (byte < 0x20 || byte == 0x7F) && byte != 0x07 && byte != 0x08 && byte != 0x0A && byte != 0x0D;
     put.push_back(masked ? '?' : static_cast<char>(byte));
   };
+  // A stream knows no size: on a terminal of another one, or one resized
+  // under it, it is held only to its bytes.
+  bool streamAligned = terminalSize.columns == torvik::kScreenColumns && terminalSize.rows == torvik::kScreenRows;
+  const auto terminalFollows = [&] { return vt.OwnsScreen() || streamAligned; };
   while (ops.Next(record, vt, same)) {
+    if (ops.Special() && ops.SpecialByte() % 4 == 0) {
+      const Size next = kSizes[(ops.SpecialByte() / 4) % std::size(kSizes)];
+      // A terminal told the size it has is not resized: the mirror paints nothing then.
+      if (next.columns != terminalSize.columns || next.rows != terminalSize.rows) {
+        terminalSize = next;
+        if (!vt.OwnsScreen()) streamAligned = false;
+        if (!plain) terminal.Resize(terminalSize.columns, terminalSize.rows);
+        vt.SetTerminalSize(terminalSize.columns, terminalSize.rows);
+      }
+    }
     if (ops.Special()) vt.PlaceCursor();  // what a flush before a wait does
     const torvik::ScreenModel& model = vt.Model();
     FUZZ_CHECK(model.Window() == same.Window());
     FUZZ_CHECK(model.CursorColumn() == same.CursorColumn() && model.CursorRow() == same.CursorRow());
     FUZZ_CHECK(model.Attribute() == same.Attribute());
-    if (!plain) terminal.Feed(vt.Output());
+    if (!plain) {
+      // The mirror never leaves a wrap to a terminal whose width it keeps to.
+      terminal.SetStrictWrap(vt.OwnsScreen() || terminalSize.columns >= torvik::kScreenColumns);
+      CheckTerminalOutput(vt.Output(), utf8, terminalSize);
+      terminal.Feed(vt.Output());
+    }
     if (ops.Special()) {
       // All 2000 cells at every step would be slow.
       SameCells(model, same);
-      if (!plain) TerminalShowsModel(terminal, model, utf8);
+      if (!plain && terminalFollows()) TerminalShowsModel(terminal, vt, utf8);
     }
     out += vt.Output();
     vt.Output().clear();
@@ -189,14 +239,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SameCells(vt.Model(), same);
   vt.Finish();
   if (!plain) {
+    CheckTerminalOutput(vt.Output(), utf8, terminalSize);
     terminal.Feed(vt.Output());
     FUZZ_CHECK(terminal.WholeScreenScrolls());  // the scroll region is given back
   }
   out += vt.Output();
-  if (plain) {
-    FUZZ_CHECK(out == PlainText(put, style == VtStyle::PlainUtf8));
-  } else {
-    CheckTerminalOutput(out, style == VtStyle::Utf8Terminal);
-  }
+  if (plain) FUZZ_CHECK(out == PlainText(put, style == VtStyle::PlainUtf8));
   return 0;
 }
