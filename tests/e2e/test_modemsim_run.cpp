@@ -256,6 +256,27 @@ TEST(ModemsimRun, APersonOnTheCallersPortSeesTheBoardAndIsCalledBack) {
   EXPECT_TRUE(board.WaitFor("\r\nNO CARRIER\r\n"));
 }
 
+// A person in telnet inside xterm: asked its type, it answers, and gets the
+// board's clear screen with a cursor home and its box drawing in UTF-8; its
+// Backspace reaches the board as BS.
+TEST(ModemsimRun, APersonsVtTerminalGetsTheBoardsScreensTranslated) {
+  ModemsimProcess modemsim({"--caller", "person"});
+  BoardLine board(modemsim.ModemPort());
+  ASSERT_TRUE(board.Connected()) << modemsim.Output();
+  RawClient person(modemsim.CallerPort());
+  ASSERT_TRUE(person.Connected());
+  EXPECT_TRUE(person.WaitFor("\xff\xfd\x18"));              // DO TERMINAL-TYPE
+  person.Send("\xff\xfb\x18");                              // WILL TERMINAL-TYPE
+  EXPECT_TRUE(person.WaitFor("\xff\xfa\x18\x01\xff\xf0"));  // SB TERMINAL-TYPE SEND SE
+  person.Send("\xff\xfa\x18\x00XTERM-256COLOR\xff\xf0"sv);
+  EXPECT_TRUE(person.WaitFor("\r\nCONNECT 38400\r\n"));
+  board.Send("\x1b[2J\xc9\xcd\xbb\r\n");
+  EXPECT_TRUE(person.WaitFor("\x1b[2J\x1b[H\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\r\n"));
+  person.Send("12\x7f");
+  EXPECT_TRUE(board.WaitFor("12\b")) << board.Received();
+  EXPECT_TRUE(modemsim.WaitFor("the caller's terminal is XTERM-256COLOR: a VT terminal")) << modemsim.Output();
+}
+
 TEST(ModemsimRun, ASignalOrTheEndOfTheOnlySessionEndsTheRun) {
   for (int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal);

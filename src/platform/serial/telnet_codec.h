@@ -41,6 +41,7 @@ inline constexpr std::uint8_t kSe = 240;
 inline constexpr std::uint8_t kBinary = 0;           // RFC 856
 inline constexpr std::uint8_t kEcho = 1;             // RFC 857
 inline constexpr std::uint8_t kSuppressGoAhead = 3;  // RFC 858
+inline constexpr std::uint8_t kTerminalType = 24;    // RFC 1091
 inline constexpr std::uint8_t kComPortOption = 44;   // RFC 2217
 
 // NVT bytes that the non-binary rule of CR concerns.

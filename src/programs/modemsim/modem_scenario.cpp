@@ -101,6 +101,8 @@ constexpr std::pair<std::string_view, DialAnswer::Chatter> kChatter[] = {
     {"ring", DialAnswer::Chatter::kRing}, {"ok", DialAnswer::Chatter::kOk}, {"echo", DialAnswer::Chatter::kEcho}};
 constexpr std::pair<std::string_view, CallerKind> kCallers[] = {
     {"script", CallerKind::kScript}, {"person", CallerKind::kPerson}, {"none", CallerKind::kNone}};
+constexpr std::pair<std::string_view, CallerTerminal> kCallerTerminals[] = {
+    {"ask", CallerTerminal::kAsk}, {"vt", CallerTerminal::kVt}, {"bbs", CallerTerminal::kBbs}};
 constexpr std::pair<std::string_view, bool> kStarts[] = {{"connected", true}, {"idle", false}};
 constexpr std::pair<std::string_view, rfc2217::ServerManner> kManners[] = {{"full", rfc2217::ServerManner::kFull},
                                                                            {"terse", rfc2217::ServerManner::kTerse},
@@ -221,6 +223,10 @@ bool CallerKey(const Setting& setting, ModemScenario& scenario, std::string& err
   return Choose(setting, kCallers, scenario.caller, error);
 }
 
+bool CallerTerminalKey(const Setting& setting, ModemScenario& scenario, std::string& error) {
+  return Choose(setting, kCallerTerminals, scenario.callerTerminal, error);
+}
+
 bool StartKey(const Setting& setting, ModemScenario& scenario, std::string& error) {
   return Choose(setting, kStarts, scenario.startConnected, error);
 }
@@ -334,9 +340,13 @@ bool PaceKey(const Setting& setting, ModemScenario& scenario, std::string& error
 
 // The keys, in the order modemsim(1) lists them.
 constexpr std::pair<std::string_view, KeyHandler> kKeys[] = {
-    {"caller", CallerKey},   {"start", StartKey},   {"dial", DialKey}, {"number", NumberKey},
-    {"confirm", ConfirmKey}, {"verify", VerifyKey}, {"at", AtKey},     {"think", ThinkKey},
-    {"pace", PaceKey},       {"server", ServerKey}, {"rate", RateKey}, {"modem", ModemKey},
+    {"caller", CallerKey}, {"caller-terminal", CallerTerminalKey},
+    {"start", StartKey},   {"dial", DialKey},
+    {"number", NumberKey}, {"confirm", ConfirmKey},
+    {"verify", VerifyKey}, {"at", AtKey},
+    {"think", ThinkKey},   {"pace", PaceKey},
+    {"server", ServerKey}, {"rate", RateKey},
+    {"modem", ModemKey},
 };
 
 }  // namespace

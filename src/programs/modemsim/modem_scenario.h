@@ -5,6 +5,8 @@
 // One setting a line, a key and its value; "#" starts a comment; blank lines
 // and letter case of keys and words do not matter:
 //   caller  script | person | none     who is at the far end (default script)
+//   caller-terminal ask | vt | bbs     a person's terminal: asked its type
+//                                      (default), or taken for a VT or a BBS one
 //   start   connected | idle           a call is up when the run starts (default)
 //   server  full | terse | mute        how much of RFC 2217 the server answers
 //   rate    BITS                       the serial rate until the client sets one
@@ -34,6 +36,7 @@
 #include <string_view>
 #include <vector>
 
+#include "programs/modemsim/caller_terminal.h"
 #include "programs/modemsim/hayes_modem.h"
 #include "programs/modemsim/rfc2217_server_codec.h"
 #include "programs/modemsim/scripted_caller.h"
@@ -44,6 +47,7 @@ enum class CallerKind : std::uint8_t { kScript, kPerson, kNone };
 
 struct ModemScenario {
   CallerKind caller = CallerKind::kScript;
+  CallerTerminal callerTerminal = CallerTerminal::kAsk;
   bool startConnected = true;
   rfc2217::ServerManner manner = rfc2217::ServerManner::kFull;
   std::uint32_t rate = 38400;

@@ -55,8 +55,8 @@ void Simulator::AcceptBoard() {
 
 void Simulator::AcceptPerson() {
   if (!TakeClient(person_, personListener_, "caller's")) return;
-  personCodec_ = TelnetCaller();
-  personCodec_.Open(person_.out);
+  personCodec_ = TelnetCaller(scenario_.callerTerminal);
+  personCodec_.Open(Now(), person_.out);
   line_.PersonArrived(Now());
 }
 
@@ -122,7 +122,7 @@ void Simulator::ReadPerson() {
     return;
   }
   std::vector<std::uint8_t> keys;
-  personCodec_.Decode(*block, keys, person_.out);
+  personCodec_.Decode(*block, Now(), keys, person_.out);
   line_.FromPerson(keys, Now());
 }
 
@@ -140,7 +140,12 @@ void Simulator::Pump() {
   }
   if (board_.open()) server_->UpdateModemLines(line_.ModemLines(), board_.out);
   std::vector<std::uint8_t>& toPerson = line_.ToPerson();
-  if (person_.open() && !toPerson.empty()) personCodec_.Encode(toPerson, person_.out);
+  if (person_.open()) {
+    personCodec_.Advance(Now(), person_.out);
+    if (!toPerson.empty()) personCodec_.Encode(toPerson, person_.out);
+    for (const std::string& note : personCodec_.Notes()) Note(note);
+    personCodec_.Notes().clear();
+  }
   toPerson.clear();
   for (const std::string& note : line_.Notes()) Note(note);
   line_.Notes().clear();
@@ -179,10 +184,11 @@ void Simulator::Run() {
           static_cast<short>((boardBacklog || personBacklog ? 0 : POLLIN) | (person_.Queued() > 0 ? POLLOUT : 0));
       fds.push_back({person_.fd.get(), events, 0});
     }
-    int timeout = -1;
-    if (const std::optional<Millis> next = line_.NextDeadline()) {
-      timeout = static_cast<int>(std::max<Millis>(0, *next - Now()));
+    std::optional<Millis> next = line_.NextDeadline();
+    if (const std::optional<Millis> answer = personCodec_.NextDeadline(); person_.open() && answer) {
+      if (!next || *answer < *next) next = answer;
     }
+    const int timeout = next ? static_cast<int>(std::max<Millis>(0, *next - Now())) : -1;
     const int ready = ::poll(fds.data(), fds.size(), timeout);
     if (ready < 0) continue;  // a signal: looked at above
     if ((fds[0].revents & POLLIN) != 0) AcceptBoard();

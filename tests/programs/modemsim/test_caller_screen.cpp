@@ -47,9 +47,9 @@ TEST(ScreenText, ColourAndCursorSequencesAreDroppedWholeEvenWhenSplit) {
 }
 
 TEST(TelnetCaller, CharacterModeIsOfferedAndEnterArrivesAsCr) {
-  TelnetCaller caller;
+  TelnetCaller caller(CallerTerminal::kBbs);
   Bytes out;
-  caller.Open(out);
+  caller.Open(0, out);
   // WILL BINARY, DO BINARY, WILL ECHO, WILL SGA, DO SGA.
   EXPECT_EQ(out, (Bytes{255, 251, 0, 255, 253, 0, 255, 251, 1, 255, 251, 3, 255, 253, 3}));
   struct Case {
@@ -62,12 +62,12 @@ TEST(TelnetCaller, CharacterModeIsOfferedAndEnterArrivesAsCr) {
                         {Bytes{27, 255, 255}, Bytes{27, 255}}};
   for (const Case& c : cases) {
     Bytes keys, replies;
-    caller.Decode(c.typed, keys, replies);
+    caller.Decode(c.typed, 0, keys, replies);
     EXPECT_EQ(keys, c.keys);
     EXPECT_TRUE(replies.empty());
   }
   Bytes keys, replies;
-  caller.Decode(Bytes{255, 253, 24}, keys, replies);  // DO TERMINAL-TYPE
+  caller.Decode(Bytes{255, 253, 24}, 0, keys, replies);  // DO TERMINAL-TYPE
   EXPECT_EQ(replies, (Bytes{255, 252, 24}));
   Bytes screen;
   caller.Encode(Bytes{'\x1b', '[', 'm', 255}, screen);

@@ -144,6 +144,8 @@ TEST(ModemScenario, TheKeysAreThoseTheManualPageLists) {
     std::istringstream words(line);
     std::string macro, key;
     words >> macro >> key;
+    // A key's hyphen is written \- in the page.
+    for (std::size_t at = key.find("\\-"); at != std::string::npos; at = key.find("\\-", at)) key.erase(at, 1);
     if (macro == ".B" || macro == ".BR" || macro == ".BI") listed.push_back(key);
   }
   const std::vector<std::string_view> keys = ScenarioKeys();
