@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "modemsim_process.h"
+#include "test_tools_run.h"
 #include "test_torvik_process.h"
 
 namespace torvik::e2e {
@@ -318,6 +319,36 @@ void PrintTo(const CallCase& c, std::ostream* out) { *out << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(WithModemsim, TorvikCall, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<CallCase>& info) { return std::string(info.param.name); });
+
+// The guide's order on one modemsim: the line checked, then the call. The
+// check's leaving drops DTR and hangs its call up; the verifier, the next
+// client, gets a call of its own and passes.
+TEST(TorvikAfterACheck, TrkcheckThenTorvikAgainstOneModemsim) {
+  BoardTree board;
+  board.WriteConfig(kPassConfig);
+  board.Write("max/torvik/TRNSLATE.CFG", "");
+  board.Write("max/torvik/TOLL.CFG", "");
+  board.Write("max/lastuser.bbs", UserRecordBytes({.emulation = 1}));
+  ModemsimProcess modemsim({"--dial", "connect 14400 after 3"});
+  const std::string url = modemsim.Url();
+  ASSERT_NE(url, "rfc2217://127.0.0.1:0") << modemsim.Output();
+
+  ::setenv("TORVIK_COM1", url.c_str(), 1);
+  const tools_e2e::ToolRun check = tools_e2e::RunTool("trkcheck", {"-P1", "-B38400"}, board.root());
+  ::unsetenv("TORVIK_COM1");
+  EXPECT_NE(check.output.find("ok    line 1: opens\nWARN  line 1: carrier present: a call is up now (a caller, or "
+                              "modemsim's simulated call)"),
+            std::string::npos)
+      << check.output;
+  ASSERT_TRUE(modemsim.WaitFor("the client has left the modem port")) << modemsim.Output();
+
+  TorvikProcess torvik(board.root(), {"-P1", "-B38400"}, {{"TORVIK_COM1", url}, {"LANG", "C.UTF-8"}});
+  EXPECT_EQ(torvik.WaitExit(kCallMs), 0) << modemsim.Output();
+  EXPECT_EQ(LogTexts(board.Read("TORVIK.LOG")), Joined(kUpToTheCode, kPassedAfterTheCode)) << modemsim.Output();
+  EXPECT_TRUE(modemsim.WaitFor("the scenario starts again for this client (start connected)")) << modemsim.Output();
+  modemsim.Signal(SIGTERM);
+  EXPECT_EQ(modemsim.WaitExit(), 0);
+}
 
 }  // namespace
 }  // namespace torvik::e2e

@@ -45,6 +45,14 @@ bool Simulator::TakeClient(Peer& peer, const FileDescriptor& listener, std::stri
 
 void Simulator::AcceptBoard() {
   if (!TakeClient(board_, boardListener_, "modem")) return;
+  // A run that starts with a call up gives every client a call of its own,
+  // so a check of the line (trkcheck, whose leaving drops DTR) does not
+  // spoil the verifier's run after it; the scenario starts over.
+  if (boardClients_++ > 0 && scenario_.startConnected) {
+    line_ = PhoneLine(scenario_, Now());
+    Note("the scenario starts again for this client (start connected)");
+    if (person_.open()) line_.PersonArrived(Now());
+  }
   server_.emplace(scenario_.manner, line_.Modem().DteRate());
   suspended_ = false;
   server_->UpdateModemLines(line_.ModemLines(), board_.out);

@@ -5,7 +5,9 @@
 //
 // One client at a time on each port: another is told the port is in use and
 // closed, as ser2net does. A client that leaves drops DTR, as a closed serial
-// port does. A side whose peer cannot keep up is not read until its queue
+// port does. With a call up at the start (start connected), each later client
+// of the modem's port gets the scenario from its start: a call up, the dial
+// plan and the scripted caller anew. A side whose peer cannot keep up is not read until its queue
 // drains. SIGINT, SIGTERM and SIGHUP end the run; with once it ends too when
 // the first client of the modem's port has left. Every event goes to the
 // note sink as a line of its own, stamped with the seconds since the start
@@ -74,6 +76,7 @@ class Simulator {
   bool once_;
   NoteSink note_;
   bool sessionOver_ = false;
+  int boardClients_ = 0;
 
   Peer board_;
   std::optional<rfc2217::ServerCodec> server_;

@@ -137,9 +137,12 @@ void CheckLine(const CheckSetup& setup, const CommandLine& switches, Checklist& 
   } else if (!carrierWire) {
     list.Warn(label + ": no modem lines (a pty): carrier read as present; " + std::string(kNoProof));
   } else if (carrier) {
+    // A simulated line (modemsim) starts with a call up; a real one checked
+    // between calls has none, and its carrier then means AT&C0.
     list.Warn(label +
-              ": carrier present with no call on the line: a modem set to AT&C0 reports carrier always, "
-              "and torvik would never see a caller hang up (unless a call is on the line now)");
+              ": carrier present: a call is up now (a caller, or modemsim's simulated call), or the modem "
+              "reports carrier always (AT&C0), with which torvik would never see a caller hang up; with no call "
+              "on the line the carrier must be absent");
   } else {
     list.Ok(label + ": carrier absent: no call now, as a modem set to AT&C1 reports it" +
             (network ? " (the server reports it)" : ""));

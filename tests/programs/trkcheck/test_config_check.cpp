@@ -380,7 +380,9 @@ TEST(BoardCheck, WarningsLeaveTheBoardReady) {
        [](Board& b) { b.tree.Write("max/torvik/TRNSLATE.CFG", "-555- -556-\r\n-557- -5"); },
        "TRNSLATE.CFG line 2: \"-557- -5\" has no line end"},
       {"carrier with no call", [](Board& b) { b.driver.SetCarrier(0, true); },
-       "line 1: carrier present with no call on the line: a modem set to AT&C0", kWithLine},
+       "line 1: carrier present: a call is up now (a caller, or modemsim's simulated call), or the modem reports "
+       "carrier always (AT&C0)",
+       kWithLine},
       {"a line without carrier detect", [](Board& b) { b.driver.SetCarrierWire(0, false); },
        "line 1: no modem lines (a pty): carrier read as present; the hang-up cannot be seen, so a call-back on this "
        "line cannot be proven (a caller whose call was never dropped could type CONNECT and pass); a caller who "
