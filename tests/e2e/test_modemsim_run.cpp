@@ -277,6 +277,24 @@ TEST(ModemsimRun, APersonsVtTerminalGetsTheBoardsScreensTranslated) {
   EXPECT_TRUE(modemsim.WaitFor("the caller's terminal is XTERM-256COLOR: a VT terminal")) << modemsim.Output();
 }
 
+// What the scripted caller's terminal is sent, recorded as a VT terminal
+// shows it (for tail -f beside the sysop's console): the board's clear with a
+// cursor home, its box drawing in UTF-8, and the line going dead.
+TEST(ModemsimRun, TheCallersScreenIsRecordedForAVtTerminal) {
+  tools_e2e::TempDirectory directory;
+  ModemsimProcess modemsim({"--caller-screen", directory / "caller.screen"});
+  BoardLine board(modemsim.ModemPort());
+  ASSERT_TRUE(board.Connected()) << modemsim.Output();
+  EXPECT_TRUE(board.Carrier());
+  board.Send("\x1b[2J\xc9\xcd\r\n");
+  ASSERT_TRUE(modemsim.WaitFor("the board's port is open")) << modemsim.Output();
+  board.line().SetDtr(false);
+  ASSERT_TRUE(modemsim.WaitFor("caller: hears the line go dead")) << modemsim.Output();
+  EXPECT_EQ(directory.Read("caller.screen"), "\x1b[2J\x1b[H\xe2\x95\x94\xe2\x95\x90\r\n\r\nNO CARRIER\r\n");
+  modemsim.Signal(SIGTERM);
+  EXPECT_EQ(modemsim.WaitExit(), 0);
+}
+
 TEST(ModemsimRun, ASignalOrTheEndOfTheOnlySessionEndsTheRun) {
   for (int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal);

@@ -2,7 +2,7 @@
 // into a scenario, the modem's port (and the caller's, for a person) opened
 // on 127.0.0.1 and named, then the simulator's loop until it ends.
 //
-//   modemsim [--port N] [--caller-port N] [--once] [SCENARIO] [--KEY VALUE]...
+//   modemsim [--port N] [--caller-port N] [--caller-screen FILE] [--once] [SCENARIO] [--KEY VALUE]...
 //
 // Each --KEY VALUE is a scenario line (modem_scenario.h) read after the
 // file's. The first lines of output name the ports (0 asks for free ones);
@@ -10,10 +10,15 @@
 // SIGHUP end the run; --once ends it when the first board client leaves.
 // Exit code 0; 2 for a wrong option or scenario line on the command line (the
 // usage follows); 1 for a scenario file that cannot be read or holds a wrong
-// line, or a port that cannot be listened on.
+// line, a port that cannot be listened on, or a --caller-screen file that
+// cannot be written.
+#include <fcntl.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -36,10 +41,11 @@ using namespace torvik::modemsim;
 constexpr int kFailed = 1;
 constexpr std::uint32_t kHighestPort = 65535;  // a TCP port is 16 bits
 
-constexpr ProgramText kProgram{"modemsim",
-                               "usage: modemsim [--port N] [--caller-port N] [--once] [SCENARIO] [--KEY VALUE]...\n"
-                               "  a simulated Hayes modem as an RFC 2217 port on 127.0.0.1; the scenario\n"
-                               "  (a file, and --KEY VALUE lines after it) says what the line and the caller do\n"};
+constexpr ProgramText kProgram{
+    "modemsim",
+    "usage: modemsim [--port N] [--caller-port N] [--caller-screen FILE] [--once] [SCENARIO] [--KEY VALUE]...\n"
+    "  a simulated Hayes modem as an RFC 2217 port on 127.0.0.1; the scenario\n"
+    "  (a file, and --KEY VALUE lines after it) says what the line and the caller do\n"};
 
 }  // namespace
 
@@ -50,6 +56,7 @@ int main(int argc, char** argv) {
   unsigned personPort = 0;
   bool once = false;
   std::optional<std::string> scenarioFile;
+  std::optional<std::string> screenFile;
   std::vector<std::string> lines;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -65,6 +72,8 @@ int main(int argc, char** argv) {
         const std::optional<std::uint32_t> port = WholeNumber(value, kHighestPort);
         if (!port) return ReportUsageError(kProgram, argument + " wants a port number");
         (argument == "--port" ? boardPort : personPort) = *port;
+      } else if (argument == "--caller-screen") {
+        screenFile = value;
       } else {
         lines.push_back(argument.substr(2) + " " + value);
       }
@@ -85,6 +94,15 @@ int main(int argc, char** argv) {
     // The option as typed, then what is wrong with it.
     if (!ApplyScenarioLine(line, scenario, error)) {
       return ReportUsageError(kProgram, EscapeText("--" + line) + ": " + EscapeText(error));
+    }
+  }
+
+  FileDescriptor screen;
+  if (screenFile) {
+    screen = OpenRegularFile(*screenFile, O_WRONLY | O_CREAT | O_TRUNC);
+    if (!screen.IsOpen()) {
+      std::fprintf(stderr, "modemsim: cannot write %s: %s\n", EscapeText(*screenFile).c_str(), std::strerror(errno));
+      return kFailed;
     }
   }
 
@@ -114,6 +132,7 @@ int main(int argc, char** argv) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
   });
+  if (screen.IsOpen()) simulator.RecordFarEndScreen(std::move(screen));
   simulator.Run();
   return 0;
 }

@@ -45,10 +45,10 @@ void PhoneLine::SetDtr(bool raise, Millis now) {
   Route(now);
 }
 
-void PhoneLine::TellPerson(std::string_view text) {
-  if (!personHere_) return;
+void PhoneLine::TellFarEnd(std::string_view text) {
   const std::string line = "\r\n" + std::string(text) + "\r\n";
-  toPerson_.insert(toPerson_.end(), line.begin(), line.end());
+  if (keepScreen_ && (script_ || personHere_)) screen_.insert(screen_.end(), line.begin(), line.end());
+  if (personHere_) toPerson_.insert(toPerson_.end(), line.begin(), line.end());
 }
 
 void PhoneLine::PersonArrived(Millis now) {
@@ -58,9 +58,9 @@ void PhoneLine::PersonArrived(Millis now) {
   if (startConnected_ && !callAnswered_ && !modem_.Connected() && modem_.Dials() == 0) {
     callAnswered_ = true;
     modem_.AnswerIncoming(now);
-    TellPerson("CONNECT " + modem_.RateText());
+    TellFarEnd("CONNECT " + modem_.RateText());
   } else {
-    TellPerson("modemsim: the line is free; the board's call-back will ring here.");
+    TellFarEnd("modemsim: the line is free; the board's call-back will ring here.");
   }
   Route(now);
 }
@@ -97,6 +97,7 @@ void PhoneLine::Route(Millis now) {
     moved = false;
     std::vector<std::uint8_t>& toFarEnd = modem_.ToFarEnd();
     if (!toFarEnd.empty()) {
+      if (keepScreen_ && (script_ || personHere_)) screen_.insert(screen_.end(), toFarEnd.begin(), toFarEnd.end());
       if (script_) {
         script_->Receive(toFarEnd, now);
       } else if (caller_ == CallerKind::kPerson && personHere_) {
@@ -108,14 +109,14 @@ void PhoneLine::Route(Millis now) {
       switch (event.kind) {
         case LineEvent::Kind::kDropped:
           if (script_) script_->LineDropped();
-          TellPerson("NO CARRIER");
+          TellFarEnd("NO CARRIER");
           break;
         case LineEvent::Kind::kRinging:
-          TellPerson("RING");
+          TellFarEnd("RING");
           break;
         case LineEvent::Kind::kAnswered:
           if (script_) script_->CalledBack();
-          TellPerson("CONNECT " + event.text);
+          TellFarEnd("CONNECT " + event.text);
           break;
       }
     }

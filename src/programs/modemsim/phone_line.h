@@ -46,9 +46,13 @@ class PhoneLine {
   void Advance(Millis now);
   std::optional<Millis> NextDeadline() const;
 
-  // Outputs, taken by the owner (who clears them).
+  // Outputs, taken by the owner (who clears them). The far end's screen is
+  // what its terminal shows, kept only once asked for: the board's bytes and
+  // the line's words (NO CARRIER, RING, CONNECT), for the script as for a person.
   std::vector<std::uint8_t>& ToDte() { return modem_.ToDte(); }
   std::vector<std::uint8_t>& ToPerson() { return toPerson_; }
+  void KeepFarEndScreen() { keepScreen_ = true; }
+  std::vector<std::uint8_t>& FarEndScreen() { return screen_; }
   std::vector<std::string>& Notes() { return notes_; }
 
   const HayesModem& Modem() const { return modem_; }
@@ -56,7 +60,8 @@ class PhoneLine {
  private:
   // Moves what each side produced to the other, until nothing moves.
   void Route(Millis now);
-  void TellPerson(std::string_view text);
+  // A word of the line, as the far end's own modem would show it.
+  void TellFarEnd(std::string_view text);
 
   CallerKind caller_;
   bool startConnected_;
@@ -65,6 +70,8 @@ class PhoneLine {
   bool personHere_ = false;
   bool callAnswered_ = false;  // the person's first call has come in
   std::vector<std::uint8_t> toPerson_;
+  bool keepScreen_ = false;
+  std::vector<std::uint8_t> screen_;
   std::vector<std::string> notes_;
 };
 

@@ -50,6 +50,7 @@ void Simulator::AcceptBoard() {
   // spoil the verifier's run after it; the scenario starts over.
   if (boardClients_++ > 0 && scenario_.startConnected) {
     line_ = PhoneLine(scenario_, Now());
+    if (screenFile_.IsOpen()) line_.KeepFarEndScreen();
     Note("the scenario starts again for this client (start connected)");
     if (person_.open()) line_.PersonArrived(Now());
   }
@@ -134,6 +135,11 @@ void Simulator::ReadPerson() {
   line_.FromPerson(keys, Now());
 }
 
+void Simulator::RecordFarEndScreen(FileDescriptor file) {
+  screenFile_ = std::move(file);
+  line_.KeepFarEndScreen();
+}
+
 void Simulator::Pump() {
   std::vector<std::uint8_t>& toDte = line_.ToDte();
   if (!board_.open()) {
@@ -155,6 +161,16 @@ void Simulator::Pump() {
     personCodec_.Notes().clear();
   }
   toPerson.clear();
+  std::vector<std::uint8_t>& screen = line_.FarEndScreen();
+  if (screenFile_.IsOpen() && !screen.empty()) {
+    std::vector<std::uint8_t> shown;
+    screenTranslation_.ToTerminal(screen, shown);
+    if (!WriteFully(screenFile_.get(), shown.data(), shown.size())) {
+      Note("the caller's screen can no longer be written; it is no longer recorded");
+      screenFile_ = FileDescriptor();
+    }
+  }
+  screen.clear();
   for (const std::string& note : line_.Notes()) Note(note);
   line_.Notes().clear();
   if (board_.open() && !board_.Flush()) BoardGone();

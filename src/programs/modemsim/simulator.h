@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "platform/regular_file.h"
+#include "programs/modemsim/caller_terminal.h"
 #include "programs/modemsim/hayes_modem.h"
 #include "programs/modemsim/loopback_port.h"
 #include "programs/modemsim/modem_scenario.h"
@@ -47,6 +48,10 @@ class Simulator {
         once_(once),
         note_(std::move(note)) {}
 
+  // What the far end's terminal is sent, written to file as it goes, as a VT
+  // terminal gets it (caller_terminal.h), so that tail -f shows the caller's
+  // screen; the board's bytes on the line are not changed.
+  void RecordFarEndScreen(FileDescriptor file);
   // Until a signal, or with --once the end of the first board session.
   void Run();
 
@@ -83,6 +88,8 @@ class Simulator {
   bool suspended_ = false;  // the client asked for a pause in the data
   Peer person_;
   TelnetCaller personCodec_;
+  FileDescriptor screenFile_;
+  VtTranslation screenTranslation_;
 };
 
 }  // namespace torvik::modemsim
