@@ -280,6 +280,15 @@ TEST(VtScreenFitted, OnAShorterTerminalTheViewFollowsTheCursor) {
   EXPECT_EQ(Take(screen), expected);
   screen.PlaceCursor();
   EXPECT_EQ(Take(screen), Cup(1, 1));
+
+  // A resized terminal has let go of the scroll region it was given (xterm
+  // resets it): the region is dropped before the repaint and set again at
+  // the next scroll, though the rows are the same.
+  screen.SetTerminalSize(100, 24);
+  EXPECT_EQ(Take(screen).substr(0, 3 + kTakeScreen.size()), "\x1b[r" + kTakeScreen);
+  screen.MoveCursor(1, 23);
+  screen.PutText("a\r\nb");
+  EXPECT_EQ(Take(screen), Cup(23, 1) + "a\x1b[1;23r" + Cup(23, 1) + "\x1b" + "D" + "b" + Spaces(79) + Cup(23, 1) + "b");
 }
 
 TEST(VtScreenFitted, ColumnsPastANarrowTerminalsEdgeAreNotDrawn) {

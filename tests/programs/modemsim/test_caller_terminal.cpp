@@ -44,6 +44,10 @@ TEST(CallerTerminal, AVtTerminalGetsGlyphsInUtf8AndAHomeAfterEachClear) {
        Join(Of("\x1b[2J\x1b[H"), {0xE2, 0x95, 0x94, 0xE2, 0x95, 0x90, 0xE2, 0x95, 0x97})},
       {"clear split between blocks", {"\x1b[", "2", "J!"}, Of("\x1b[2J\x1b[H!")},
       {"clear after a lone ESC", {"\x1b\x1b[2J"}, Of("\x1b\x1b[2J\x1b[H")},
+      // A NUL after a clear (padding, as some boards send) and a clear again.
+      {"two clears, a NUL between",
+       {std::string("\x1b[2J\0\x1b[2J", 9)},
+       Of(std::string("\x1b[2J\x1b[H\0\x1b[2J\x1b[H", 15))},
       {"other sequences as they are", {"\x1b[0;1;33m\x1b[2K\x1b[J"}, Of("\x1b[0;1;33m\x1b[2K\x1b[J")},
       {"acted-on controls as they are", {std::string("\0\a\b\t\n\f\r", 7)}, Bytes{0, 7, 8, 9, 10, 12, 13}},
       // SO would shift an xterm into its other character set.
