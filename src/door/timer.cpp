@@ -39,7 +39,15 @@ void StartTimer(Timer& t, double seconds, Clock& clock) {
 }
 
 void StartTimerAtLeast(Timer& t, double seconds, Clock& clock) {
-  StartTimerTicks(t, std::ceil(seconds * kTicksPerSecond), clock);
+  const double ticks = seconds * kTicksPerSecond;
+  if (!(ticks > 0)) {
+    StartTimerTicks(t, std::ceil(ticks), clock);  // no time: over at once
+    return;
+  }
+  // The part of the current tick already gone counts against the wait.
+  const double now = clock.ExactNow();
+  const double passed = std::isfinite(now) ? now - std::floor(now) : 0;
+  StartTimerTicks(t, std::ceil(passed + ticks), clock);
 }
 
 bool TimerExpired(Timer& t, Clock& clock) {

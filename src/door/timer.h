@@ -27,9 +27,11 @@ struct Timer {
 // seconds, to the nearest whole tick (halves away from zero), from now.
 void StartTimer(Timer& t, double seconds, Clock& clock);
 // seconds, rounded up to whole ticks, from now: a deadline that is never
-// sooner than the time asked for (one second is 19 ticks, not 18). The waits
-// of the door take it, since a modem's escape guard or a DTR drop must last
-// its full time; deadlines that bound a wait for the far end keep StartTimer.
+// sooner than the time asked for (one second is 19 ticks, not 18), counted
+// from the exact now, so a start late in a tick cannot cut the time short
+// (it ends on the tick after). The waits of the door take it, since a modem's
+// escape guard or a DTR drop must last its full time; deadlines that bound a
+// wait for the far end keep StartTimer.
 void StartTimerAtLeast(Timer& t, double seconds, Clock& clock);
 // True once the tick count has reached the deadline.
 bool TimerExpired(Timer& t, Clock& clock);

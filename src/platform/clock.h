@@ -15,6 +15,9 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual std::int32_t Now() = 0;
+  // The tick count with how far into the current tick now is: Now() and a
+  // fraction. A clock that moves in whole ticks has none.
+  virtual double ExactNow() { return Now(); }
   // Milliseconds from now until the tick count next changes (at least 1).
   virtual int MillisecondsToNextTick() = 0;
   // Milliseconds from now until the tick count reaches tick: 0 once it has,
@@ -27,6 +30,7 @@ class MonotonicClock final : public Clock {
  public:
   MonotonicClock();
   std::int32_t Now() override;
+  double ExactNow() override { return Elapsed() * kTicksPerSecond; }
   int MillisecondsToNextTick() override;
   int MillisecondsUntil(std::int32_t tick) override;
 

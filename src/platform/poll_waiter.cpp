@@ -50,9 +50,11 @@ void PollWaiter::Idle() {
 
   int limit = SleepLimitMs();
   std::vector<pollfd> fds;
+  std::size_t lineFds = 0;  // the driver's descriptors start here
   if (earlyWakes_ < kMaxEarlyWakesPerTick) {
     int keyboard = console_.KeyboardDescriptor();
     if (keyboard >= 0) fds.push_back(pollfd{keyboard, POLLIN, 0});
+    lineFds = fds.size();
     if (driver != nullptr) driver->AddPollDescriptors(fds);
   } else {
     limit = Sooner(limit, clock_.MillisecondsToNextTick());
@@ -63,14 +65,21 @@ void PollWaiter::Idle() {
   const int ready = PollOrSignal(fds.empty() ? nullptr : fds.data(), static_cast<nfds_t>(fds.size()), limit);
   // A signal is for the hooks of the next poll to act on. Any other failure
   // returns at once, like a descriptor that never settles, and counts as one;
-  // room for output is progress (the driver writes on at once), never such a wake.
+  // room for output is progress (the driver writes on at once), never such a
+  // wake, and so are bytes the lines took in (a caller who answers at once).
   bool early = ready < 0 && errno != EINTR;
   if (ready < 0) {
     for (pollfd& fd : fds) fd.revents = 0;
   }
-  for (const pollfd& fd : fds) early = early || (fd.revents & ~POLLOUT) != 0;
-  if (early) ++earlyWakes_;
+  bool lineEvent = false;
+  for (std::size_t i = 0; i < fds.size(); ++i) {
+    const bool event = (fds[i].revents & ~POLLOUT) != 0;
+    if (i < lineFds) early = early || event;
+    lineEvent = lineEvent || (i >= lineFds && event);
+  }
   if (driver != nullptr) driver->AfterPoll(std::span<const pollfd>(fds));
+  if (lineEvent && (driver == nullptr || !driver->TookInput())) early = true;
+  if (early) ++earlyWakes_;
 }
 
 }  // namespace torvik

@@ -82,6 +82,7 @@ class DescriptorDriver : public FossilDriver {
       if (fd.fd == fd_) woken.push_back(fd.revents);
     }
   }
+  bool TookInput() const override { return tookInput; }
   int WakeMs(bool drain) override {
     drainAsked = drain;
     return drain ? drainWakeMs : wakeMs;
@@ -93,6 +94,7 @@ class DescriptorDriver : public FossilDriver {
   int wakeMs = -1;           // the driver's own need to wake (a DCD ask)
   int drainWakeMs = -1;      // and while a drain waits
   bool drainAsked = false;
+  bool tookInput = false;  // what the driver says its lines took in at a wake
 
  private:
   int fd_;
@@ -199,6 +201,23 @@ TEST_F(PollWaiterOnPipes, DescriptorThatNeverSettlesIsLeftOutUntilTheNextTick) {
   clock.now = 1;
   waiter.Idle();
   EXPECT_EQ(driver.polls, 5);
+}
+
+// A caller who answers every prompt at once wakes the door many times in one
+// tick: each wake brought bytes, so none is a descriptor that never settles.
+// One that brings nothing is, as the keyboard's is.
+TEST_F(PollWaiterOnPipes, ALineWakeIsLeftOutOnlyWhenItBroughtNothing) {
+  for (const bool tookInput : {true, false}) {
+    SCOPED_TRACE(tookInput);
+    PollWaiter fresh(clock, console);
+    driver.polls = 0;
+    driver.tookInput = tookInput;
+    line.MakeReadable();  // never read: readable on every poll
+    for (int i = 0; i < 10; ++i) fresh.Idle();
+    EXPECT_EQ(driver.polls, tookInput ? 10 : 4);
+    char byte;
+    ASSERT_EQ(read(line.readEnd(), &byte, 1), 1);
+  }
 }
 
 }  // namespace

@@ -39,6 +39,36 @@ TEST_F(WaitTest, WaitAsksToBeWokenAtItsEnd) {
   EXPECT_EQ(waiter.AskedAtLastSleep(), std::optional<std::int32_t>(start + 19));
 }
 
+// A clock standing part-way into tick 100.
+class MidTickClock : public Clock {
+ public:
+  std::int32_t Now() override { return 100; }
+  double ExactNow() override { return exact; }
+  int MillisecondsToNextTick() override { return 1; }
+  double exact = 100;
+};
+
+// A wait counts from the exact now: started late in a tick, it ends on the
+// tick after, so it still lasts its time (1 s is 18.21 ticks, 0.5 s 9.10).
+TEST(TimerTest, AWaitStartedLateInATickStillLastsItsTime) {
+  const struct {
+    double exact;
+    double seconds;
+    std::int32_t deadline;
+  } cases[] = {
+      {100.0, 1.0, 119}, {100.5, 1.0, 119}, {100.79, 1.0, 119}, {100.8, 1.0, 120},
+      {100.8, 0.5, 110}, {100.9, 0.5, 111}, {100.9, 0.0, 100},  {100.9, -1.0, 82},
+  };
+  for (const auto& c : cases) {
+    MidTickClock clock;
+    clock.exact = c.exact;
+    Timer t;
+    StartTimerAtLeast(t, c.seconds, clock);
+    EXPECT_EQ(t.Deadline, c.deadline) << c.exact << " " << c.seconds;
+    EXPECT_EQ(t.LastTick, 100);
+  }
+}
+
 TEST(TimerTest, DeadlineIsTakenToTheNearestTick) {
   ManualClock clock(500);
   Timer t;

@@ -63,6 +63,7 @@ void BufferedLine::ReadAvailable(LineTime now) {
       MarkGone();  // hung up: a pty whose other end closed, a server that closed
       return;
     }
+    tookIn_ = true;
     readInWindow_ += static_cast<std::size_t>(got);
     Receive(std::span(block, static_cast<std::size_t>(got)));
     if (static_cast<std::size_t>(got) < size) {
@@ -78,16 +79,17 @@ bool BufferedLine::QueueOwnBytes(std::span<const std::uint8_t> bytes) {
   return tx_.Append(bytes);
 }
 
-void BufferedLine::Woken(std::span<const pollfd> fds, LineTime now) {
+bool BufferedLine::Woken(std::span<const pollfd> fds, LineTime now) {
   sleptOn_ = false;
-  if (gone_) return;
+  if (gone_) return false;
+  tookIn_ = false;
   short revents = 0;
   for (const pollfd& fd : fds) {
     if (fd.fd == fd_.get()) revents = static_cast<short>(revents | fd.revents);
   }
   if ((revents & POLLNVAL) != 0) {
     MarkGone();
-    return;
+    return true;
   }
   if ((revents & POLLOUT) != 0) FlushOutput();
   // A hang-up or an error is learnt by reading: the read says which.
@@ -98,6 +100,7 @@ void BufferedLine::Woken(std::span<const pollfd> fds, LineTime now) {
     lastCarrierAsk_ = now;
     RefreshCarrier();
   }
+  return tookIn_ || gone_;
 }
 
 int BufferedLine::WakeMs(bool drain, LineTime now) const {

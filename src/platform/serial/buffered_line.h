@@ -85,7 +85,7 @@ class BufferedLine : public SerialLine {
   void FlushOutput() final;
   void AwaitOutput(int timeoutMs) final;
   void AddPollDescriptors(std::vector<pollfd>& fds) final;
-  void Woken(std::span<const pollfd> fds, LineTime now) final;
+  bool Woken(std::span<const pollfd> fds, LineTime now) final;
   int WakeMs(bool drain, LineTime now) const final;
   LineCounters Counters() const final { return tx_.Counters(); }
   // Received bytes not read yet, and the space the receive buffer holds.
@@ -154,6 +154,7 @@ class BufferedLine : public SerialLine {
   bool paced_ = false;          // the window's budget is spent until it passes
   bool mayRead_ = true;         // input may wait in the system
   bool sleptOn_ = false;        // a sleep on the descriptor has not been reported
+  bool tookIn_ = false;         // a read since the last wake brought bytes or the hang-up
   bool systemMayHold_ = false;  // output written that the system may still hold
   LineTime lastCarrierAsk_{};
 };

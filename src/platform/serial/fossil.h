@@ -143,6 +143,10 @@ class FossilDriver {
   // The waiter's sleep has ended: fds as poll() left them (the driver's own
   // among them, unless the sleep left them out). The lines take in what came.
   virtual void AfterPoll(std::span<const pollfd> fds) { (void)fds; }
+  // Whether the lines took something in at the last AfterPoll (bytes, a
+  // hang-up): a wake for that is progress, never a descriptor that does
+  // not settle.
+  virtual bool TookInput() const { return false; }
   // Milliseconds until the driver must be woken at the latest, -1 for only
   // when its descriptors say so; with drain, soon enough to see output that
   // the system holds leave.

@@ -141,7 +141,8 @@ void LineDriver::AddPollDescriptors(std::vector<pollfd>& fds) {
 
 void LineDriver::AfterPoll(std::span<const pollfd> fds) {
   const LineTime now = std::chrono::steady_clock::now();
-  for (const auto& [port, open] : lines_) open.line->Woken(fds, now);
+  tookInput_ = false;
+  for (const auto& [port, open] : lines_) tookInput_ = open.line->Woken(fds, now) || tookInput_;
 }
 
 int LineDriver::WakeMs(bool drain) {

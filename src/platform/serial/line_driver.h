@@ -65,6 +65,7 @@ class LineDriver final : public FossilDriver {
   void AddPollDescriptors(std::vector<pollfd>& fds) override;
   void FlushOutput() override;
   void AfterPoll(std::span<const pollfd> fds) override;
+  bool TookInput() const override { return tookInput_; }
   int WakeMs(bool drain) override;
   // False for a ",local" line, for a device without modem lines (a pty) and
   // for a network port whose server has not reported the carrier (yet, or
@@ -96,6 +97,7 @@ class LineDriver final : public FossilDriver {
   std::uint16_t foundPort_ = kNoRemotePort;
   OpenLine* found_ = nullptr;
   std::string lastError_;
+  bool tookInput_ = false;
 };
 
 }  // namespace torvik

@@ -170,8 +170,11 @@ void Rfc2217Line::Receive(std::span<const std::uint8_t> block) {
 }
 
 std::size_t Rfc2217Line::SystemQueued() const {
+  // Not yet sent, rather than not yet acknowledged: a server that has
+  // nothing to say back acknowledges late (TCP's delayed ACK, 40 ms and
+  // more), and the drain would wait for that instead of for the bytes.
   int unsent = 0;
-  if (::ioctl(fd_.get(), SIOCOUTQ, &unsent) != 0 || unsent < 0) unsent = 0;
+  if (::ioctl(fd_.get(), SIOCOUTQNSD, &unsent) != 0 || unsent < 0) unsent = 0;
   return static_cast<std::size_t>(unsent);
 }
 

@@ -77,7 +77,7 @@ class Rfc2217Line final : public BufferedLine {
   void Receive(std::span<const std::uint8_t> block) override;
   // Any failure of the socket ends the connection.
   bool IsGoneError(int) const override { return true; }
-  std::size_t SystemQueued() const override;  // SIOCOUTQ: unsent and unacknowledged
+  std::size_t SystemQueued() const override;  // SIOCOUTQNSD: not yet sent
   void OnGone() override { CloseDescriptor(); }
   void QueueCommand(const std::vector<std::uint8_t>& bytes);
 

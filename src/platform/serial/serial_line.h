@@ -74,8 +74,9 @@ class SerialLine {
   // The sleep has ended at now: fds as poll() left them, the line's own
   // descriptor among them (or not, when the sleep left it out). The line
   // reads what came, writes on where there is room, notes a hang-up, and
-  // asks what is due.
-  virtual void Woken(std::span<const pollfd> fds, LineTime now) = 0;
+  // asks what is due. True when it took something in: bytes, or the news
+  // that the line is gone.
+  virtual bool Woken(std::span<const pollfd> fds, LineTime now) = 0;
   // Milliseconds from now until the line must be woken (a DCD ask, the end of
   // a pause in its reads; with drain, a look at output the system holds), or
   // -1 when only its descriptor need wake it.

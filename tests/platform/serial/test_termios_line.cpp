@@ -236,6 +236,23 @@ TEST_F(TermiosLineTest, AHangUpWakesASleepOnTheLineAndIsSeenAsGone) {
   EXPECT_EQ(line->Status() & kStatusCarrier, 0);
 }
 
+// What a wake brought tells the waiter whether it was progress: bytes and a
+// hang-up are, a wake that found nothing is not.
+TEST_F(TermiosLineTest, AWakeSaysWhetherItTookAnythingIn) {
+  std::vector<pollfd> fds;
+  line->AddPollDescriptors(fds);
+  ASSERT_EQ(fds.size(), 1u);
+  EXPECT_FALSE(line->Woken(fds, std::chrono::steady_clock::now()));  // revents 0
+  pty.Send({'4', '9'});
+  EXPECT_EQ(::poll(fds.data(), fds.size(), kGenerousMs), 1);
+  EXPECT_TRUE(line->Woken(fds, std::chrono::steady_clock::now()));
+  EXPECT_FALSE(line->Woken(fds, std::chrono::steady_clock::now()));  // the system had no more
+  pty.CloseMaster();
+  EXPECT_EQ(::poll(fds.data(), fds.size(), kGenerousMs), 1);
+  EXPECT_TRUE(line->Woken(fds, std::chrono::steady_clock::now()));
+  EXPECT_TRUE(line->Gone());
+}
+
 TEST_F(TermiosLineTest, ReadOfALineThatNeverSendsGivesUpOnACaughtSignal) {
   CaughtSignal signal(SIGTERM);  // caught before the read sleeps: no EINTR to wake it
   EXPECT_EQ(line->Read(), std::nullopt);
