@@ -41,17 +41,21 @@ void Channel::SetColour(std::uint8_t a) {
 
 void Channel::WriteRaw(const PString& s) {
   RunIdleHooks();
-  for (std::size_t i = 0; i < s.size(); ++i) WriteChar(s.byte(i));
+  WriteRun(s.view());
 }
 
 void Channel::WriteRawLine(const PString& s) {
   RunIdleHooks();
-  for (std::size_t i = 0; i < s.size(); ++i) WriteChar(s.byte(i));
+  WriteRun(s.view());
   WriteChar(kCarriageReturn);
   WriteChar(kLineFeed);
 }
 
 void Channel::WriteGlyph(std::uint8_t ch) { WriteChar(ch); }
+
+void Channel::WriteRun(std::string_view run) {
+  for (char c : run) WriteChar(static_cast<std::uint8_t>(c));
+}
 
 void Channel::CodedByte(std::uint8_t b, bool glyphs) {
   if (CodeState == kCodeAfterLeadIn) {
@@ -68,11 +72,29 @@ void Channel::CodedByte(std::uint8_t b, bool glyphs) {
   }
 }
 
+void Channel::CodedRun(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (CodeState == kCodeAfterLeadIn) {
+      CodedByte(static_cast<std::uint8_t>(bytes.front()), false);
+      bytes.remove_prefix(1);
+      continue;
+    }
+    const std::size_t lead = bytes.find(static_cast<char>(kColourCode));
+    if (lead == std::string_view::npos) {
+      WriteRun(bytes);
+      return;
+    }
+    if (lead > 0) WriteRun(bytes.substr(0, lead));
+    CodeState = kCodeAfterLeadIn;
+    bytes.remove_prefix(lead + 1);
+  }
+}
+
 void Channel::WriteCodedChar(std::uint8_t b) { CodedByte(b, false); }
 
 void Channel::WriteCoded(const PString& s) {
   RunIdleHooks();
-  for (std::size_t i = 0; i < s.size(); ++i) CodedByte(s.byte(i), false);
+  CodedRun(s.view());
 }
 
 void Channel::WriteCodedGlyphs(const PString& coded, const PString& outside) {

@@ -8,7 +8,7 @@
 // Idle hooks run synchronously inside the operations: once at the start of
 // every output string (WriteRaw, WriteRawLine, WriteCoded, WriteCodedLine,
 // ShowFile, ClearScreen, SetColour), on every poll of KeyAvailable, and
-// throughout Wait. WriteChar and WriteCodedChar never run them. A hook may
+// throughout Wait. WriteChar, WriteRun and WriteCodedChar never run them. A hook may
 // throw to end a run; every operation here is exception-neutral, so the
 // channel can still be Done() afterwards.
 //
@@ -16,6 +16,11 @@
 // sleep in the services' Waiter until a key, a byte, a line event or the
 // earliest deadline asked for: Wait asks for its own end, and a hook that
 // watches a time asks for it at every run (Waiter::WakeBy).
+//
+// Characters between two colour codes, and every raw string, go to the kinds
+// as one run (WriteRun): a kind that can takes the run in one piece (the
+// console a run at a time, the line with one look at its room), the others
+// get WriteChar for every byte, in order, as before.
 //
 // Text from a record, a list or a file (a name, a number, a screen's name)
 // goes out through WriteGlyph: the console draws its every byte as a glyph,
@@ -26,6 +31,7 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "door/door_services.h"
@@ -83,6 +89,9 @@ class Channel {
   // Not one of the six: one byte of outside text, as WriteChar writes it but
   // drawn on the console as its glyph whatever it is. Never runs the hooks.
   virtual void WriteGlyph(std::uint8_t ch);
+  // Not one of the six either: WriteChar for every byte of run, in order,
+  // as one piece where the kind can. Never runs the hooks.
+  virtual void WriteRun(std::string_view run);
 
   // Ends the channel's life: frees the hook list (the kinds release their
   // line). Idempotent; the destructor calls it if it has not run.
@@ -137,6 +146,9 @@ class Channel {
  private:
   // One byte through the colour-code reader; characters through WriteGlyph when glyphs is set.
   void CodedByte(std::uint8_t b, bool glyphs);
+  // The bytes through the colour-code reader, as CodedByte of each: the
+  // characters between two codes go out as one run.
+  void CodedRun(std::string_view bytes);
 
   std::vector<IdleHook> idleHooks_;
 };

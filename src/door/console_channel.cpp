@@ -25,6 +25,8 @@ void ConsoleChannel::SetColour(std::uint8_t a) {
 
 void ConsoleChannel::WriteChar(std::uint8_t ch) { services_.console.Put(ch); }
 
+void ConsoleChannel::WriteRun(std::string_view run) { services_.console.PutText(run); }
+
 void ConsoleChannel::WriteGlyph(std::uint8_t ch) { services_.console.PutGlyph(ch); }
 
 }  // namespace torvik

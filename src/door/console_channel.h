@@ -19,8 +19,9 @@ class ConsoleChannel : public Channel {
   std::uint8_t ReadKey() override;
   void ClearScreen() override;  // clears the console's window in its attribute
   void SetColour(std::uint8_t a) override;
-  void WriteChar(std::uint8_t ch) override;   // Console::Put
-  void WriteGlyph(std::uint8_t ch) override;  // Console::PutGlyph
+  void WriteChar(std::uint8_t ch) override;      // Console::Put
+  void WriteRun(std::string_view run) override;  // Console::PutText
+  void WriteGlyph(std::uint8_t ch) override;     // Console::PutGlyph
 };
 
 }  // namespace torvik

@@ -60,6 +60,17 @@ void DoorChannel::WriteChar(std::uint8_t ch) {
   Remote.WriteChar(ch);
 }
 
+void DoorChannel::WriteRun(std::string_view run) {
+  while (!run.empty()) {
+    // No hook runs between the two: the order within the part is nobody's to see.
+    const std::size_t sent = Remote.SendNow(run);
+    Local.WriteRun(run.substr(0, sent));
+    if (sent == run.size()) return;
+    WriteChar(static_cast<std::uint8_t>(run[sent]));
+    run.remove_prefix(sent + 1);
+  }
+}
+
 void DoorChannel::WriteGlyph(std::uint8_t ch) {
   Local.WriteGlyph(ch);
   Remote.WriteGlyph(ch);

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "door/channel.h"
 #include "door/console_channel.h"
@@ -37,7 +38,12 @@ class DoorChannel : public Channel {
   void ClearScreen() override;
   void SetColour(std::uint8_t a) override;
   void WriteChar(std::uint8_t ch) override;
-  void WriteGlyph(std::uint8_t ch) override;              // Local draws it, Remote sends it
+  void WriteGlyph(std::uint8_t ch) override;  // Local draws it, Remote sends it
+  // What the line takes at once goes to both sides in one piece; a byte it
+  // has no room for goes as WriteChar sends it, the console first, then the
+  // line's wait. The console never shows more than that byte ahead of the
+  // line, as with WriteChar for every byte.
+  void WriteRun(std::string_view run) override;
   bool LineGone() override { return Remote.LineGone(); }  // the caller's line
 
   ConsoleChannel Local;

@@ -5,6 +5,9 @@
 #include "door/avatar_encoder.h"
 #include "platform/signals.h"
 
+#include <span>
+#include <string_view>
+
 namespace torvik {
 namespace {
 
@@ -92,9 +95,9 @@ void FossilChannel::PurgeInput() {
 
 void FossilChannel::ClearScreen() {
   Channel::ClearScreen();
-  // Sent byte by byte: ClearScreen has already run the hooks once.
+  // Not through WriteRaw: ClearScreen has already run the hooks once.
   if (Emulation == kEmulationAnsi) {
-    for (char c : AnsiClearScreen()) WriteChar(static_cast<std::uint8_t>(c));
+    WriteRun(AnsiClearScreen().view());
   } else if (Emulation == kEmulationAvatar) {
     WriteChar(static_cast<std::uint8_t>(kAvatarClearScreen));
   }
@@ -108,10 +111,10 @@ void FossilChannel::SetColour(std::uint8_t a) {
     sequence = AvatarColourSequence(Attr, a);
   }
   // The hooks run once, at the start, as for every output string; the
-  // sequence then goes out byte by byte rather than through WriteRaw, which
+  // sequence then goes out as a run rather than through WriteRaw, which
   // would run them a second time.
   Channel::SetColour(a);
-  for (char c : sequence) WriteChar(static_cast<std::uint8_t>(c));
+  if (!sequence.empty()) WriteRun(sequence.view());
 }
 
 void FossilChannel::WriteChar(std::uint8_t ch) {
@@ -122,6 +125,21 @@ void FossilChannel::WriteChar(std::uint8_t ch) {
     if (PendingSignal() != 0) break;
   }
   FossilSend(Port, ch);
+}
+
+std::size_t FossilChannel::SendNow(std::string_view run) {
+  if (Port == kNoRemotePort) return run.size();
+  return FossilSendRun(Port, std::span(reinterpret_cast<const std::uint8_t*>(run.data()), run.size()));
+}
+
+void FossilChannel::WriteRun(std::string_view run) {
+  while (!run.empty()) {
+    run.remove_prefix(SendNow(run));
+    if (run.empty()) return;
+    // No room for the next byte: it waits, or is given up, as WriteChar's does.
+    WriteChar(static_cast<std::uint8_t>(run.front()));
+    run.remove_prefix(1);
+  }
 }
 
 void FossilChannel::WaitForRoom() {

@@ -65,6 +65,12 @@ class FossilChannel : public Channel {
   void ClearScreen() override;  // ESC "[2J" (ANSI), 0x0C (AVATAR) or nothing
   void SetColour(std::uint8_t a) override;
   void WriteChar(std::uint8_t ch) override;  // FossilSend, once there is room
+  // What the line has room for at once, in one piece; a byte it has no room
+  // for then goes as WriteChar sends it (its wait, or given up at a signal).
+  void WriteRun(std::string_view run) override;
+  // As much of run as the line has room for now, without waiting: how many
+  // bytes (all of them on port 255, where they go nowhere).
+  std::size_t SendNow(std::string_view run);
 
   // The modem has said NO CARRIER among the keys of a line without carrier detect.
   bool NoCarrierSeen() const { return watch_.CarrierLost(); }

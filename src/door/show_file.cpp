@@ -2,6 +2,7 @@
 #include <fcntl.h>
 
 #include <memory>
+#include <string_view>
 
 #include "door/channel.h"
 #include "platform/console/console.h"
@@ -29,7 +30,7 @@ void Channel::ShowFile(const PString& name) {
   for (;;) {
     ssize_t got = ReadBlock(file.get(), block.get(), kShowFileBlockSize);
     if (got <= 0) break;  // end of file, or the file cannot be read further
-    for (ssize_t i = 0; i < got; ++i) WriteCodedChar(block[static_cast<std::size_t>(i)]);
+    CodedRun(std::string_view(reinterpret_cast<const char*>(block.get()), static_cast<std::size_t>(got)));
   }
 }
 

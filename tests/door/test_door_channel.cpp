@@ -1,9 +1,12 @@
 // The door channel: Init and Done on the line, both sides of output, keys from either side.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "door/door_channel.h"
 #include "door_fixture.h"
@@ -273,6 +276,89 @@ TEST_F(DoorChannelTest, RemoteWriteWaitsForRoomWithoutSpinning) {
   driver.HoldOutput(kTestPort, 4);
   remote.WriteChar('Q');
   EXPECT_EQ(driver.EventsText(kTestPort), "open @1000\nsent \"Q\" @1004\n");
+}
+
+// A driver that takes runs whole while it has room, and says what it took.
+class RunDriver final : public FossilDriver {
+ public:
+  bool Activate(std::uint16_t, std::uint16_t& info) override {
+    info = kFossilInfoWord;
+    return true;
+  }
+  void Deactivate(std::uint16_t) override {}
+  std::uint16_t SetRate(std::uint16_t, std::uint32_t) override { return Status(0); }
+  std::uint16_t Status(std::uint16_t) override {
+    return room > 0 ? kIdleLineStatus : kStatusAlwaysSet | kStatusCarrier;
+  }
+  void Transmit(std::uint16_t, std::uint8_t byte) override {
+    sent.push_back(static_cast<char>(byte));
+    bytes.push_back('.');
+    --room;
+  }
+  std::size_t TransmitRun(std::uint16_t, std::span<const std::uint8_t> run, std::uint16_t& status) override {
+    const std::size_t taken = std::min(room, run.size());
+    runs.emplace_back(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(taken));
+    sent.append(runs.back());
+    bytes.append(taken, '=');
+    room -= taken;
+    status = Status(0);
+    return taken;
+  }
+  std::uint8_t Receive(std::uint16_t) override { return 0; }
+  void SetDtr(std::uint16_t, bool) override {}
+  void PurgeOutput(std::uint16_t) override {}
+  void PurgeInput(std::uint16_t) override {}
+  void AwaitOutput(std::uint16_t) override {}
+
+  std::size_t room = 1 << 20;
+  std::vector<std::string> runs;  // what each TransmitRun took
+  std::string sent;               // every byte, in order
+  std::string bytes;              // '=' a byte of a run, '.' a byte on its own
+};
+
+// The characters between two colour codes, and each colour sequence, reach
+// the driver as one run: one look at its room, not two status asks a byte.
+TEST_F(DoorChannelTest, RunsBetweenColourCodesReachTheDriverWhole) {
+  RunDriver runs;
+  ScopedFossilDriver runDriver(&runs);
+  DoorChannel door(services);
+  ASSERT_TRUE(door.Init(kTestPort, true, 0, kEmulationAnsi));
+  door.WriteCoded(
+      "\x01\x0EYellow \x01\x0B"
+      "cyan");
+  EXPECT_EQ(runs.runs, (std::vector<std::string>{"\x1b[1;33m", "Yellow ", "\x1b[36m", "cyan"}));
+  EXPECT_EQ(Row(1, 12), "Yellow cyan ");
+}
+
+// A line with room for part of a run takes that part whole; the byte it has
+// no room for waits as a byte written alone does, with the console one byte
+// ahead of the line while the hooks run, and the rest follows as a run.
+TEST_F(DoorChannelTest, ARunCutShortByTheLineWaitsAtTheByteWithoutRoom) {
+  RunDriver runs;
+  ScopedFossilDriver runDriver(&runs);
+  DoorChannel door(services);
+  ASSERT_TRUE(door.Init(kTestPort, true, 0, kEmulationPlain));
+  runs.room = 3;
+  struct SeeWhileWaiting {
+    const ScreenModel* screen;
+    RunDriver* line;
+    int runs = 0;
+    std::string shown;
+    std::string sent;
+    void Run() {
+      if (++runs != 2) return;  // the first run is WriteRaw's own
+      shown = screen->RowText(1).substr(0, 7);
+      sent = line->sent;
+      line->room = 100;
+    }
+  } see{&screen, &runs, 0, {}, {}};
+  door.AddIdleHook(MemberIdleHook<&SeeWhileWaiting::Run>(see));
+  door.WriteRaw("abcdef");
+  EXPECT_EQ(see.shown, "abcd   ");
+  EXPECT_EQ(see.sent, "abc");
+  EXPECT_EQ(runs.sent, "abcdef");
+  EXPECT_EQ(runs.bytes, "===.==");
+  EXPECT_EQ(Row(1, 7), "abcdef ");
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ class Console {
   virtual void Put(std::uint8_t byte) = 0;
   // The byte's glyph at the cursor, whatever the byte; the cursor advances.
   virtual void PutGlyph(std::uint8_t byte) = 0;
-  void PutText(std::string_view text) {
+  // Put() for every byte; a console may take the text in one piece.
+  virtual void PutText(std::string_view text) {
     for (char c : text) Put(static_cast<std::uint8_t>(c));
   }
   void PutGlyphs(std::string_view text) {

@@ -105,6 +105,11 @@ void TerminalConsole::Put(std::uint8_t byte) {
   WriteOutIfLarge();
 }
 
+void TerminalConsole::PutText(std::string_view text) {
+  screen_.PutText(text);
+  WriteOutIfLarge();
+}
+
 void TerminalConsole::PutGlyph(std::uint8_t byte) {
   screen_.PutGlyph(byte);
   WriteOutIfLarge();

@@ -59,6 +59,7 @@ class TerminalConsole final : public Console {
 
   void Put(std::uint8_t byte) override;
   void PutGlyph(std::uint8_t byte) override;
+  void PutText(std::string_view text) override;  // the text whole, then one look at the output's size
   void SetAttribute(std::uint8_t attribute) override { screen_.SetAttribute(attribute); }
   std::uint8_t Attribute() const override { return screen_.Attribute(); }
   void ClearWindow() override;

@@ -58,6 +58,10 @@ void VtScreen::Put(std::uint8_t byte) {
   if (!screenMode_) MoveTo(model_.CursorColumn(), model_.CursorRow());
 }
 
+void VtScreen::PutText(std::string_view text) {
+  for (char c : text) Put(static_cast<std::uint8_t>(c));
+}
+
 void VtScreen::PutGlyph(std::uint8_t byte) {
   if (!IsTerminal()) {
     AppendPlain(IsControlByte(byte) ? static_cast<std::uint8_t>(kMaskedControl) : byte);

@@ -65,6 +65,7 @@ class VtScreen final : public Console, private ScreenModel::Observer {
 
   void Put(std::uint8_t byte) override;
   void PutGlyph(std::uint8_t byte) override;
+  void PutText(std::string_view text) override;
   void SetAttribute(std::uint8_t attribute) override { model_.SetAttribute(attribute); }
   std::uint8_t Attribute() const override { return model_.Attribute(); }
   void ClearWindow() override;

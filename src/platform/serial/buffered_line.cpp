@@ -81,6 +81,7 @@ bool BufferedLine::QueueOwnBytes(std::span<const std::uint8_t> bytes) {
 
 bool BufferedLine::Woken(std::span<const pollfd> fds, LineTime now) {
   sleptOn_ = false;
+  roomCame_ = false;
   if (gone_) return false;
   tookIn_ = false;
   short revents = 0;
@@ -105,6 +106,7 @@ bool BufferedLine::Woken(std::span<const pollfd> fds, LineTime now) {
 
 int BufferedLine::WakeMs(bool drain, LineTime now) const {
   if (gone_) return -1;
+  if (roomCame_) return 0;  // the loop that waits for room looks again first
   using std::chrono::milliseconds;
   milliseconds wake = milliseconds::max();
   if (paced_ && mayRead_ && HasRoomForInput()) {
@@ -144,8 +146,25 @@ std::uint16_t BufferedLine::Status() {
   return status;
 }
 
+std::size_t BufferedLine::WriteRun(std::span<const std::uint8_t> bytes) {
+  std::size_t taken = 0;
+  while (taken < bytes.size()) {
+    if (gone_) return bytes.size();  // dropped, as a gone line drops every byte
+    if (!tx_.HasRoom()) {
+      FlushOutput();
+      if (!tx_.HasRoom()) break;
+    }
+    const std::size_t chunk = std::min(tx_.Room(), bytes.size() - taken);
+    QueueData(bytes.subspan(taken, chunk));
+    taken += chunk;
+    if (tx_.Full()) FlushOutput();
+  }
+  return taken;
+}
+
 void BufferedLine::FlushOutput() {
   if (gone_) return;
+  const bool hadRoom = tx_.HasRoom();
   const auto result = tx_.WriteOut([this](const std::uint8_t* data, std::size_t size) -> long {
     for (;;) {
       const ssize_t written = WriteSome(data, size);
@@ -162,6 +181,9 @@ void BufferedLine::FlushOutput() {
     // driver) would repeat on every write: drop the block rather than hang.
     tx_.Clear();
   }
+  // A writer that waits for room may have asked just before this flush,
+  // made by the waiter on its way to sleep: no event would tell it.
+  if (!hadRoom && tx_.HasRoom()) roomCame_ = true;
 }
 
 std::size_t BufferedLine::QueuedOutput() const { return gone_ ? 0 : tx_.Size() + SystemQueued(); }

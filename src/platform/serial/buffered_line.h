@@ -81,6 +81,9 @@ class BufferedLine : public SerialLine {
   BufferedLine& operator=(const BufferedLine&) = delete;
 
   std::uint16_t Status() final;
+  // The run into the transmit buffer a room's worth at a time, written out
+  // whenever it fills, until the system takes no more.
+  std::size_t WriteRun(std::span<const std::uint8_t> bytes) final;
   std::optional<std::uint8_t> Read() final;
   void FlushOutput() final;
   void AwaitOutput(int timeoutMs) final;
@@ -124,6 +127,10 @@ class BufferedLine : public SerialLine {
   virtual ssize_t WriteSome(const std::uint8_t* data, std::size_t size) = 0;
   // A block that ReadSome brought; the backend appends the data in it.
   virtual void Receive(std::span<const std::uint8_t> block) = 0;
+  // Data for the peer into the transmit buffer, as the backend sends it (a
+  // device as it is, a network port escaped); never more than the buffer's
+  // room at a time.
+  virtual void QueueData(std::span<const std::uint8_t> bytes) { tx_.Append(bytes); }
   virtual bool IsGoneError(int error) const = 0;
   // Whether carrier is asked of the device rather than told by it (a
   // device with modem lines); RefreshCarrier asks, never on a gone line.
@@ -155,6 +162,7 @@ class BufferedLine : public SerialLine {
   bool mayRead_ = true;         // input may wait in the system
   bool sleptOn_ = false;        // a sleep on the descriptor has not been reported
   bool tookIn_ = false;         // a read since the last wake brought bytes or the hang-up
+  bool roomCame_ = false;       // a write since the last wake made room where there was none
   bool systemMayHold_ = false;  // output written that the system may still hold
   LineTime lastCarrierAsk_{};
 };

@@ -95,6 +95,27 @@ void FossilSend(std::uint16_t port, std::uint8_t ch) {
   FossilLastStatus = status;
 }
 
+std::size_t FossilDriver::TransmitRun(std::uint16_t port, std::span<const std::uint8_t> bytes, std::uint16_t& status) {
+  status = Status(port);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i > 0) status = Status(port);
+    if ((status & kSendMask) == 0) return i;
+    Transmit(port, bytes[i]);
+  }
+  return bytes.size();
+}
+
+std::size_t FossilSendRun(std::uint16_t port, std::span<const std::uint8_t> bytes) {
+  if (installedDriver == nullptr) {
+    FossilLastStatus = kIdleLineStatus;
+    return bytes.size();
+  }
+  std::uint16_t status = 0;
+  const std::size_t sent = installedDriver->TransmitRun(port, bytes, status);
+  FossilLastStatus = status;
+  return sent;
+}
+
 std::uint8_t FossilReceive(std::uint16_t port) {
   const std::uint8_t byte = installedDriver != nullptr ? installedDriver->Receive(port) : 0;
   FossilLastStatus = 0;

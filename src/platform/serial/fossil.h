@@ -104,6 +104,12 @@ class FossilDriver {
   virtual std::uint16_t Status(std::uint16_t port) = 0;  // 03h
   // 01h: the byte joins the transmit buffer. Called only when Status shows room.
   virtual void Transmit(std::uint16_t port, std::uint8_t byte) = 0;
+  // 01h for a run of bytes, in order, for as long as the status shows room:
+  // how many were taken, and in status the last status asked (room in it
+  // unless the run was cut short). By default the status is asked before
+  // every byte and each byte is a Transmit; the host driver takes the run
+  // in one piece, with one look at its room.
+  virtual std::size_t TransmitRun(std::uint16_t port, std::span<const std::uint8_t> bytes, std::uint16_t& status);
   // 02h: the next received byte, sleeping until one comes. A line that is gone
   // gives 0 at once rather than hang.
   virtual std::uint8_t Receive(std::uint16_t port) = 0;
@@ -176,6 +182,11 @@ void FossilSetRate(std::uint16_t port, std::uint32_t bitsPerSecond);
 // Waits for room, then hands ch to the driver. A signal caught meanwhile
 // ends the wait and ch is dropped.
 void FossilSend(std::uint16_t port, std::uint8_t ch);
+// Not a FOSSIL call of its own: FossilSend of each byte of a run for as long
+// as there is room, without waiting; how many bytes were sent.
+// FossilLastStatus is the status of the last byte's room check, as
+// FossilSend leaves it.
+std::size_t FossilSendRun(std::uint16_t port, std::span<const std::uint8_t> bytes);
 std::uint8_t FossilReceive(std::uint16_t port);
 std::uint16_t FossilStatus(std::uint16_t port);
 void FossilSetDTR(std::uint16_t port, bool raise);

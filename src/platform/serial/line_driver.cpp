@@ -107,6 +107,13 @@ void LineDriver::Transmit(std::uint16_t port, std::uint8_t byte) {
   if (SerialLine* line = LineOf(port)) line->Write(byte);
 }
 
+std::size_t LineDriver::TransmitRun(std::uint16_t port, std::span<const std::uint8_t> bytes, std::uint16_t& status) {
+  SerialLine* line = LineOf(port);
+  const std::size_t taken = line != nullptr ? line->WriteRun(bytes) : bytes.size();
+  status = Status(port);
+  return taken;
+}
+
 std::uint8_t LineDriver::Receive(std::uint16_t port) {
   SerialLine* line = LineOf(port);
   if (line == nullptr) return 0;

@@ -56,6 +56,8 @@ class LineDriver final : public FossilDriver {
   std::uint16_t SetRate(std::uint16_t port, std::uint32_t bitsPerSecond) override;
   std::uint16_t Status(std::uint16_t port) override;
   void Transmit(std::uint16_t port, std::uint8_t byte) override;
+  // The run into the line's buffer in one piece, the status asked once after.
+  std::size_t TransmitRun(std::uint16_t port, std::span<const std::uint8_t> bytes, std::uint16_t& status) override;
   std::uint8_t Receive(std::uint16_t port) override;
   void SetDtr(std::uint16_t port, bool raise) override;
   void PurgeOutput(std::uint16_t port) override;

@@ -84,6 +84,9 @@ class ClientCodec {
   // The negotiation and the notification masks, sent once at connection.
   void Open(std::vector<std::uint8_t>& out);
   void EncodeData(std::uint8_t byte, std::vector<std::uint8_t>& out) { telnet_.EncodeData(byte, out); }
+  void EncodeData(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out) {
+    telnet_.EncodeData(bytes, out);
+  }
   // SET-BAUDRATE, then 8 data bits, no parity, 1 stop bit.
   void EncodeSetLine(std::uint32_t bitsPerSecond, std::vector<std::uint8_t>& out) const;
   void EncodeSetDtr(bool raise, std::vector<std::uint8_t>& out) const;

@@ -195,6 +195,14 @@ void Rfc2217Line::Write(std::uint8_t byte) {
   if (tx_.Full()) FlushOutput();
 }
 
+void Rfc2217Line::QueueData(std::span<const std::uint8_t> bytes) {
+  encoded_.clear();
+  codec_.EncodeData(bytes, encoded_);
+  // Escapes may double a room's worth; past the queue's limit (commands
+  // that the server does not take) the bytes are dropped, as Write drops them.
+  tx_.Append(encoded_);
+}
+
 void Rfc2217Line::SetDtr(bool raise) {
   encoded_.clear();
   codec_.EncodeSetDtr(raise, encoded_);

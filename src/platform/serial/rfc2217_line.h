@@ -75,6 +75,7 @@ class Rfc2217Line final : public BufferedLine {
   ssize_t WriteSome(const std::uint8_t* data, std::size_t size) override;
   // Telnet decoded: data, answers counted, carrier taken, replies queued.
   void Receive(std::span<const std::uint8_t> block) override;
+  void QueueData(std::span<const std::uint8_t> bytes) override;  // IAC doubled, CR NUL where asked
   // Any failure of the socket ends the connection.
   bool IsGoneError(int) const override { return true; }
   std::size_t SystemQueued() const override;  // SIOCOUTQNSD: not yet sent

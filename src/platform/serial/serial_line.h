@@ -31,6 +31,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/serial/fossil.h"
+
 namespace torvik {
 
 using LineTime = std::chrono::steady_clock::time_point;
@@ -58,6 +60,13 @@ class SerialLine {
   virtual std::uint16_t Status() = 0;
   // The byte joins the transmit buffer; called only when Status shows room.
   virtual void Write(std::uint8_t byte) = 0;
+  // Write() of each byte of a run for as long as Status shows room, in one
+  // piece: how many it took. A gone line takes (drops) them all.
+  virtual std::size_t WriteRun(std::span<const std::uint8_t> bytes) {
+    std::size_t taken = 0;
+    while (taken < bytes.size() && (Status() & kStatusRoom) != 0) Write(bytes[taken++]);
+    return taken;
+  }
   // The next received byte, sleeping in poll() until one comes; nothing when
   // the line is gone or the program has caught a signal.
   virtual std::optional<std::uint8_t> Read() = 0;

@@ -32,6 +32,18 @@ void Codec::EncodeData(std::uint8_t byte, std::vector<std::uint8_t>& out) {
   }
 }
 
+void Codec::EncodeData(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out) {
+  const bool crNul = LocalRefused(kBinary);
+  out.reserve(out.size() + bytes.size());
+  for (std::uint8_t byte : bytes) {
+    if (byte == kIac || (crNul && byte == kCarriageReturn)) {
+      EncodeData(byte, out);
+    } else {
+      out.push_back(byte);
+    }
+  }
+}
+
 void Codec::EncodeSubnegotiation(std::uint8_t option, std::span<const std::uint8_t> value,
                                  std::vector<std::uint8_t>& out) {
   out.insert(out.end(), {kIac, kSb, option});

@@ -71,6 +71,8 @@ class Codec {
   // Appends WILL for every local option and DO for every remote one.
   void Open(std::vector<std::uint8_t>& out);
   void EncodeData(std::uint8_t byte, std::vector<std::uint8_t>& out);
+  // Every byte of bytes as EncodeData of each, in order.
+  void EncodeData(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out);
   static void EncodeSubnegotiation(std::uint8_t option, std::span<const std::uint8_t> value,
                                    std::vector<std::uint8_t>& out);
   void Decode(std::span<const std::uint8_t> in, Decoded& out);

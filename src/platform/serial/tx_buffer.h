@@ -39,6 +39,8 @@ class TxBuffer {
       : capacity_(capacity), limit_(limit) {}
 
   bool HasRoom() const { return Size() < capacity_; }
+  // Data that fits before the buffer is full (0 once it is).
+  std::size_t Room() const { return HasRoom() ? capacity_ - Size() : 0; }
   bool Full() const { return Size() >= capacity_; }
   bool Empty() const { return Size() == 0; }
   std::size_t Size() const { return bytes_.size() - head_; }

@@ -127,6 +127,7 @@ class HeldLine final : public BufferedLine {
 
   std::size_t held = 0;  // bytes the system has taken and not yet sent
   std::string written;
+  bool full = false;  // the system takes nothing now
 
  private:
   ssize_t ReadSome(std::uint8_t*, std::size_t) override {
@@ -135,6 +136,10 @@ class HeldLine final : public BufferedLine {
     return -1;
   }
   ssize_t WriteSome(const std::uint8_t* data, std::size_t size) override {
+    if (full) {
+      errno = EAGAIN;
+      return -1;
+    }
     written.append(reinterpret_cast<const char*>(data), size);
     held += size;
     return static_cast<ssize_t>(size);
@@ -262,6 +267,40 @@ TEST(BufferedLine, ADrainIsWokenSoonWhileTheSystemHoldsOutput) {
   line.held = 0;
   line.Status();  // the system says it holds none
   EXPECT_EQ(line.WakeMs(true, now), -1);
+}
+
+// A run goes into the buffer a room's worth at a time and out in whole
+// blocks; once the system takes no more, the run is cut where the room ended.
+TEST(BufferedLine, ARunFillsTheBufferAndGoesOutInBlocks) {
+  HeldLine line;
+  const std::vector<std::uint8_t> run(10000, 'r');
+  EXPECT_EQ(line.WriteRun(run), 10000u);
+  EXPECT_EQ(line.written.size(), 8192u);  // two full blocks went out
+  EXPECT_EQ(line.Counters().writeCalls, 2u);
+  EXPECT_EQ(line.QueuedOutput() - line.held, 1808u);
+
+  HeldLine blocked;
+  blocked.full = true;
+  EXPECT_EQ(blocked.WriteRun(run), 4096u);
+  EXPECT_EQ(blocked.Status() & kStatusRoom, 0);
+  EXPECT_EQ(blocked.written, "");
+}
+
+// The waiter flushes on its way to sleep: when that flush makes room for a
+// writer that found none, the sleep must not wait for an event that has
+// already come and gone.
+TEST(BufferedLine, RoomMadeByTheFlushBeforeASleepEndsItAtOnce) {
+  HeldLine line;
+  line.full = true;
+  const std::vector<std::uint8_t> run(5000, 'r');
+  ASSERT_EQ(line.WriteRun(run), 4096u);
+  const auto now = std::chrono::steady_clock::now();
+  EXPECT_EQ(line.WakeMs(false, now), -1);
+  line.full = false;
+  line.FlushOutput();
+  EXPECT_EQ(line.WakeMs(false, now), 0);
+  line.Woken({}, now);
+  EXPECT_EQ(line.WakeMs(false, now), -1);
 }
 
 }  // namespace
