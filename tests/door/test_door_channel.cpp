@@ -278,6 +278,16 @@ TEST_F(DoorChannelTest, RemoteWriteWaitsForRoomWithoutSpinning) {
   EXPECT_EQ(driver.EventsText(kTestPort), "open @1000\nsent \"Q\" @1004\n");
 }
 
+// A colour sequence goes out as a run: on a line that holds its output, its
+// first byte waits for room as a byte written alone does, and none is lost.
+TEST_F(DoorChannelTest, AColourSequenceOnAHeldLineWaitsAndArrivesWhole) {
+  FossilChannel remote(services);
+  ASSERT_TRUE(remote.Init(kTestPort, true, 0, kEmulationAnsi));
+  driver.HoldOutput(kTestPort, 4);
+  remote.SetColour(0x0E);
+  EXPECT_EQ(driver.EventsText(kTestPort), "open @1000\nsent \"\\e[1;33m\" @1004\n");
+}
+
 // A driver that takes runs whole while it has room, and says what it took.
 class RunDriver final : public FossilDriver {
  public:
