@@ -1,6 +1,8 @@
 // source_signs.cpp - a source's LF line ends and UTF-8, read off its bytes.
 #include "notation/source_signs.h"
 
+#include <cstring>
+
 #include "support/ascii.h"
 
 namespace torvik {
@@ -26,23 +28,51 @@ constexpr LeadByte kLeadBytes[] = {
     {0xEE, 0xEF, 2, 0x80, 0xBF}, {0xF0, 0xF0, 3, 0x90, 0xBF}, {0xF1, 0xF3, 3, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x80, 0x8F},
 };
 
+// Eight bytes all below 0x80: nothing for the UTF-8 reading while no
+// character is under way. Most of a source is such text.
+bool AsciiWord(const char* at) noexcept {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return (word & kHighBits) == 0;
+}
+
 }  // namespace
 
 void SourceSigns::Feed(std::string_view bytes) noexcept {
-  for (char c : bytes) {
-    if (ended_) return;
-    Step(static_cast<std::uint8_t>(c));
+  if (ended_) return;
+  // A Ctrl-Z ends the source: a character it cuts off stays pending, as at
+  // the end of the file.
+  const std::size_t ctrlZ = bytes.find(kCtrlZ);
+  if (ctrlZ != std::string_view::npos) bytes = bytes.substr(0, ctrlZ);
+
+  // Line ends and UTF-8 are read apart, each skipping what tells it nothing,
+  // and not at all once it has its answer.
+  if (!loneLineFeeds_) {
+    for (std::size_t lf = bytes.find(kLineFeed); lf != std::string_view::npos; lf = bytes.find(kLineFeed, lf + 1)) {
+      const bool afterCr = lf > 0 ? bytes[lf - 1] == kCarriageReturn : afterCarriageReturn_;
+      if (!afterCr) {
+        loneLineFeeds_ = true;
+        break;
+      }
+    }
   }
+  if (!bytes.empty()) afterCarriageReturn_ = bytes.back() == kCarriageReturn;
+  if (!notUtf8_) {
+    const char* at = bytes.data();
+    const char* end = at + bytes.size();
+    while (at != end && !notUtf8_) {
+      if (pending_ == 0 && static_cast<std::size_t>(end - at) >= sizeof(std::uint64_t) && AsciiWord(at)) {
+        at += sizeof(std::uint64_t);
+        continue;
+      }
+      Step(static_cast<std::uint8_t>(*at++));
+    }
+  }
+  if (ctrlZ != std::string_view::npos) ended_ = true;
 }
 
 void SourceSigns::Step(std::uint8_t byte) noexcept {
-  if (byte == static_cast<std::uint8_t>(kCtrlZ)) {
-    ended_ = true;  // a character it cuts off stays pending, as at the end of the file
-    return;
-  }
-  if (byte == static_cast<std::uint8_t>(kLineFeed) && !afterCarriageReturn_) loneLineFeeds_ = true;
-  afterCarriageReturn_ = byte == static_cast<std::uint8_t>(kCarriageReturn);
-
   if (pending_ != 0) {
     if (byte >= nextLow_ && byte <= nextHigh_) {
       nextLow_ = kLowestContinuation;

@@ -27,7 +27,7 @@ class SourceSigns {
   bool LooksLikeUtf8() const noexcept { return utf8Characters_ > 0 && !notUtf8_ && pending_ == 0; }
 
  private:
-  void Step(std::uint8_t byte) noexcept;
+  void Step(std::uint8_t byte) noexcept;  // one byte of the UTF-8 reading
 
   bool ended_ = false;  // a Ctrl-Z was read
   bool afterCarriageReturn_ = false;

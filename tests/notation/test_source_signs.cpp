@@ -39,6 +39,8 @@ const Case kCases[] = {
     {"\xE2\x95\x94\xE2\x95\x1A", false, false},                 // after a whole one, cut short by Ctrl-Z
     {"\xE2\x95\x94\xE2\x95", false, false},                     // ... or by the end of the file
     {"text\r\n\x1A\n\xE2\x95\x94", false, false},               // nothing after Ctrl-Z counts
+    {"\xC3 eight b\xBCytes and more\r\n", false, false},        // a lead and its byte, text between
+    {"a long plain run of text \xE2\x95\x94 and more\r\n", false, true},
 };
 
 TEST(SourceSigns, ReadTheLineEndsAndTheCharacterSet) {
