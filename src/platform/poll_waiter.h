@@ -9,7 +9,8 @@
 // sleep), or the earliest deadline that matters: what was asked for since
 // the last sleep (WakeBy: a wait's end, the time limit, the status clock's
 // next second; WakeWhenSent: a drain), a key the console holds back (a lone
-// Esc), and what the driver needs (a carrier to ask, a paused read). With
+// Esc), and what the driver needs (a carrier to ask, a paused read, room
+// that the flush before the sleep has just made for a writer). With
 // none of these it sleeps until a key, a line event or a signal. After the
 // sleep the driver is told what poll() found, so the status that the hooks
 // then ask is already known.
@@ -17,7 +18,9 @@
 // A descriptor that stays readable without giving a key (a keyboard at end
 // of file, a half-read sequence) would wake it at once again and again;
 // after a few such wake-ups within one tick it sleeps to the next tick on
-// the clock alone, so even then it never spins.
+// the clock alone, so even then it never spins. A wake for which the lines
+// took in bytes or a hang-up (a caller answering prompts at once) is
+// progress, never such a wake-up.
 #pragma once
 
 #include <cstdint>
