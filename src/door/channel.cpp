@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "door/timer.h"
+#include "platform/clock.h"
 #include "platform/console/console.h"
 #include "platform/signals.h"
 
@@ -136,7 +137,9 @@ void Channel::ClearIdleHooks() {
 
 void Channel::RunIdleHooks() {
   // Indexed and re-checked on every step: a hook that ends the run may free
-  // the list (through Done) before it throws.
+  // the list (through Done) before it throws. The hooks of one run read one
+  // instant: at every colour code of a screen they would read the clock twice.
+  const HeldClockReading instant(services_.clock);
   for (std::size_t i = 0; i < idleHooks_.size(); ++i) {
     IdleHook hook = idleHooks_[i];
     hook();

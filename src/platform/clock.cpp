@@ -20,7 +20,34 @@ MonotonicClock::MonotonicClock() : startNanoseconds_(MonotonicNanoseconds()) {}
 
 double MonotonicClock::Elapsed() const { return static_cast<double>(MonotonicNanoseconds() - startNanoseconds_) / 1e9; }
 
-std::int32_t MonotonicClock::Now() { return static_cast<std::int32_t>(std::floor(Elapsed() * kTicksPerSecond)); }
+std::int32_t MonotonicClock::ReadTick() {
+  const long long elapsed = MonotonicNanoseconds() - startNanoseconds_;
+  if (elapsed >= lastTickFrom_ && elapsed < lastTickUntil_) return lastTick_;
+  const double ticks = static_cast<double>(elapsed) / 1e9 * kTicksPerSecond;
+  const double tick = std::floor(ticks);
+  if (!(tick >= 0 && tick < std::numeric_limits<std::int32_t>::max())) return static_cast<std::int32_t>(tick);
+  // The stretch ends a microsecond short of the next tick's start, far more
+  // than the rounding of the sum above, so any reading in it floors to the
+  // same tick; the last microsecond of a tick takes the sum.
+  constexpr double kMargin = 1000;  // nanoseconds
+  lastTick_ = static_cast<std::int32_t>(tick);
+  lastTickFrom_ = elapsed;
+  lastTickUntil_ = static_cast<long long>(std::floor((tick + 1) / kTicksPerSecond * 1e9 - kMargin));
+  return lastTick_;
+}
+
+std::int32_t MonotonicClock::Now() {
+  if (holds_ == 0) return ReadTick();
+  if (!held_) {
+    heldTick_ = ReadTick();
+    held_ = true;
+  }
+  return heldTick_;
+}
+
+void MonotonicClock::Release() {
+  if (holds_ > 0 && --holds_ == 0) held_ = false;
+}
 
 int Clock::MillisecondsUntil(std::int32_t tick) {
   const std::int32_t now = Now();

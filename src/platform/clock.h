@@ -23,6 +23,27 @@ class Clock {
   // Milliseconds from now until the tick count reaches tick: 0 once it has,
   // never short of it (a sleep of this long wakes on the tick or after it).
   virtual int MillisecondsUntil(std::int32_t tick);
+  // A stretch that its readers take as one instant (the idle hooks of one
+  // run, which a colour-heavy screen runs at every colour code): between
+  // Hold() and Release() (they nest) Now() returns the tick it read first in
+  // the stretch. Forget() drops that reading, so the next Now() reads afresh:
+  // a sleep in the stretch ends the instant. The other readings stay live.
+  // A clock that moves only when told needs none of it.
+  virtual void Hold() {}
+  virtual void Release() {}
+  virtual void Forget() {}
+};
+
+// Holds the clock's reading for a scope (Clock::Hold).
+class HeldClockReading {
+ public:
+  explicit HeldClockReading(Clock& clock) : clock_(clock) { clock_.Hold(); }
+  ~HeldClockReading() { clock_.Release(); }
+  HeldClockReading(const HeldClockReading&) = delete;
+  HeldClockReading& operator=(const HeldClockReading&) = delete;
+
+ private:
+  Clock& clock_;
 };
 
 // CLOCK_MONOTONIC, counted from the clock's creation.
@@ -33,10 +54,23 @@ class MonotonicClock final : public Clock {
   double ExactNow() override { return Elapsed() * kTicksPerSecond; }
   int MillisecondsToNextTick() override;
   int MillisecondsUntil(std::int32_t tick) override;
+  void Hold() override { ++holds_; }
+  void Release() override;
+  void Forget() override { held_ = false; }
 
  private:
   double Elapsed() const;  // seconds since creation
+  std::int32_t ReadTick();
   long long startNanoseconds_;
+  // The last tick read and a stretch of the clock (nanoseconds since
+  // creation) known to lie within it: a reading inside it needs no floating
+  // point.
+  std::int32_t lastTick_ = 0;
+  long long lastTickFrom_ = 0;
+  long long lastTickUntil_ = 0;
+  int holds_ = 0;
+  bool held_ = false;
+  std::int32_t heldTick_ = 0;
 };
 
 // A clock that moves only when told: what unit tests run on.

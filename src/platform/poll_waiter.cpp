@@ -42,6 +42,8 @@ void PollWaiter::Idle() {
   FossilDriver* driver = InstalledFossilDriver();
   if (driver != nullptr) driver->FlushOutput();
 
+  // A sleep ends any instant the clock holds (an Idle inside the hooks' run).
+  clock_.Forget();
   const std::int32_t now = clock_.Now();
   if (now != earlyTick_) {
     earlyTick_ = now;
@@ -80,6 +82,7 @@ void PollWaiter::Idle() {
   if (driver != nullptr) driver->AfterPoll(std::span<const pollfd>(fds));
   if (lineEvent && (driver == nullptr || !driver->TookInput())) early = true;
   if (early) ++earlyWakes_;
+  clock_.Forget();
 }
 
 }  // namespace torvik

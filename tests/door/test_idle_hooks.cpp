@@ -44,6 +44,36 @@ TEST_F(IdleHookTest, HooksRunInTheOrderAddedOncePerEntry) {
   EXPECT_EQ(trace.runs, "BCA");
 }
 
+// A manual clock that counts how deep the holds on it go.
+class HoldCountingClock : public Clock {
+ public:
+  std::int32_t Now() override { return 0; }
+  int MillisecondsToNextTick() override { return 55; }
+  void Hold() override { ++holds; }
+  void Release() override { --holds; }
+  int holds = 0;
+};
+
+TEST_F(IdleHookTest, TheHooksOfARunReadOneInstantEvenWhenOneEndsIt) {
+  HoldCountingClock held;
+  DoorServices heldServices{screen, held, waiter};
+  ConsoleChannel channel(heldServices);
+  struct Seen {
+    HoldCountingClock* clock;
+    std::string holds;
+    void Look() { holds += std::to_string(clock->holds); }
+    void End() { throw std::runtime_error("ended"); }
+  } seen{&held, ""};
+  channel.AddIdleHook(MemberIdleHook<&Seen::Look>(seen));
+  channel.AddIdleHook(MemberIdleHook<&Seen::Look>(seen));
+  channel.RunIdleHooks();
+  EXPECT_EQ(seen.holds, "11");
+  EXPECT_EQ(held.holds, 0);
+  channel.AddIdleHook(MemberIdleHook<&Seen::End>(seen));
+  EXPECT_THROW(channel.RunIdleHooks(), std::runtime_error);
+  EXPECT_EQ(held.holds, 0);
+}
+
 TEST_F(IdleHookTest, SameMethodOnAnotherObjectIsAnotherHook) {
   ConsoleChannel channel(services);
   Trace first;

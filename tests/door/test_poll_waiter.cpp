@@ -192,6 +192,18 @@ TEST(PollWaiterTest, ASignalCaughtBeforeTheSleepEndsItAtOnce) {
   EXPECT_EQ(console.flushes, 1);
 }
 
+TEST(PollWaiterTest, ASleepEndsTheInstantTheClockHolds) {
+  DescriptorConsole console{-1};
+  ASSERT_EQ(InstalledFossilDriver(), nullptr);
+  MonotonicClock clock;
+  PollWaiter waiter(clock, console);
+  const HeldClockReading instant(clock);  // a wait inside the hooks' run
+  const std::int32_t start = clock.Now();
+  waiter.WakeBy(start + 1);
+  waiter.Idle();
+  EXPECT_EQ(clock.Now(), start + 1);
+}
+
 TEST_F(PollWaiterOnPipes, DescriptorThatNeverSettlesIsLeftOutUntilTheNextTick) {
   keyboard.MakeReadable();  // never read: readable on every poll
   for (int i = 0; i < 10; ++i) waiter.Idle();
