@@ -39,6 +39,22 @@ void ScreenModel::PutGlyph(std::uint8_t byte) {
   }
 }
 
+std::size_t ScreenModel::PutRowRun(std::string_view text) {
+  const auto room = static_cast<std::size_t>(window_.right - column_);  // the edge's own cell wraps
+  const std::size_t most = std::min(room, text.size());
+  std::size_t taken = 0;
+  for (; taken < most; ++taken) {
+    const auto byte = static_cast<std::uint8_t>(text[taken]);
+    if (byte == kBell || byte == kBackspace || byte == kLineFeed || byte == kCarriageReturn) break;
+  }
+  if (taken == 0) return 0;
+  const std::size_t first = Index(column_, row_);
+  for (std::size_t i = 0; i < taken; ++i) cells_[first + i] = Cell{static_cast<std::uint8_t>(text[i]), attribute_};
+  if (observer_ != nullptr) observer_->Glyphs(column_, row_, std::span<const Cell>(&cells_[first], taken));
+  column_ += static_cast<int>(taken);
+  return taken;
+}
+
 void ScreenModel::LineFeed() {
   if (row_ < window_.bottom) {
     ++row_;

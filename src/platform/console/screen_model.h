@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,10 @@ class ScreenModel : public Console {
 
   void Put(std::uint8_t byte) override;
   void PutGlyph(std::uint8_t byte) override;
+  // Put() for as many bytes of text as are glyphs (no BEL, BS, LF or CR) and
+  // land left of the window's right edge, so that none wraps: one step, one
+  // notice (Glyphs). Returns how many it took; 0 leaves the first to Put().
+  std::size_t PutRowRun(std::string_view text);
   void SetAttribute(std::uint8_t attribute) override { attribute_ = attribute; }
   std::uint8_t Attribute() const override { return attribute_; }
   void ClearWindow() override;
@@ -56,7 +61,11 @@ class ScreenModel : public Console {
   class Observer {
    public:
     virtual ~Observer() = default;
-    virtual void Glyph(int column, int row, const Cell& cell) = 0;                // one cell written
+    virtual void Glyph(int column, int row, const Cell& cell) = 0;  // one cell written
+    // Cells written side by side on a row, from column on, in one attribute.
+    virtual void Glyphs(int column, int row, std::span<const Cell> cells) {
+      for (const Cell& cell : cells) Glyph(column++, row, cell);
+    }
     virtual void Scrolled(const TextWindow& window, std::uint8_t attribute) = 0;  // window scrolled up one row
     virtual void Cleared(const TextWindow& window, std::uint8_t attribute) = 0;
     virtual void Bell() = 0;

@@ -59,7 +59,22 @@ void VtScreen::Put(std::uint8_t byte) {
 }
 
 void VtScreen::PutText(std::string_view text) {
-  for (char c : text) Put(static_cast<std::uint8_t>(c));
+  if (!IsTerminal()) {
+    for (char c : text) Put(static_cast<std::uint8_t>(c));
+    return;
+  }
+  // The glyphs of a row go as one span: the same bytes as one Put a glyph,
+  // whose moves and colours after the first cell change nothing.
+  while (!text.empty()) {
+    const std::size_t run = model_.PutRowRun(text);
+    if (run == 0) {
+      Put(static_cast<std::uint8_t>(text.front()));
+      text.remove_prefix(1);
+      continue;
+    }
+    text.remove_prefix(run);
+    if (!screenMode_) MoveTo(model_.CursorColumn(), model_.CursorRow());
+  }
 }
 
 void VtScreen::PutGlyph(std::uint8_t byte) {
@@ -162,6 +177,19 @@ void VtScreen::Glyph(int column, int row, const Cell& cell) {
   SetColours(cell.attribute);
   AppendGlyph(cell.character);
   termColumn_ = column + 1;
+}
+
+void VtScreen::Glyphs(int column, int row, std::span<const Cell> cells) {
+  Follow(row);
+  if (screenMode_) {
+    const int shown = std::clamp(termColumns_ - column + 1, 0, static_cast<int>(cells.size()));
+    cells = cells.first(static_cast<std::size_t>(shown));
+  }
+  if (cells.empty()) return;
+  MoveTo(column, row);
+  SetColours(cells.front().attribute);
+  for (const Cell& cell : cells) AppendGlyph(cell.character);
+  termColumn_ = column + static_cast<int>(cells.size());
 }
 
 void VtScreen::Scrolled(const TextWindow& window, std::uint8_t attribute) {

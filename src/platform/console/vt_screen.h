@@ -96,6 +96,7 @@ class VtScreen final : public Console, private ScreenModel::Observer {
 
  private:
   void Glyph(int column, int row, const Cell& cell) override;
+  void Glyphs(int column, int row, std::span<const Cell> cells) override;
   void Scrolled(const TextWindow& window, std::uint8_t attribute) override;
   void Cleared(const TextWindow& window, std::uint8_t attribute) override;
   void Bell() override;

@@ -192,6 +192,20 @@ TEST(VtScreenScreen, AWindowNarrowerThanTheScreenScrollsByRepaintingItsRows) {
   EXPECT_EQ(Take(screen), "h" + Cup(2, 11) + "efgh" + Cup(3, 11) + "    " + Cup(3, 11) + "i");
 }
 
+TEST(VtScreenScreen, ARowOfGlyphsGoesOutInItsColourAndWrapsAtTheWindowsEdge) {
+  VtScreen screen(VtStyle::Utf8Terminal);
+  screen.ClearWindow();
+  screen.SetWindow({11, 2, 14, 3});
+  screen.MoveCursor(12, 2);
+  Take(screen);
+  screen.SetAttribute(0x1e);
+  screen.PutText(
+      "a\xc9\x07"
+      "bcd\bX");
+  // The bell rings between two cells; the edge's cell wraps; the BS moves back.
+  EXPECT_EQ(Take(screen), Cup(2, 12) + "\x1b[0;93;44ma\xe2\x95\x94\ab" + Cup(3, 11) + "cd" + Cup(3, 12) + "X");
+}
+
 TEST(VtScreenScreen, AClearOfAWindowErasesOnlyItsCells) {
   VtScreen screen(VtStyle::Utf8Terminal);
   screen.ClearWindow();
