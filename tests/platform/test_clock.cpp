@@ -38,6 +38,7 @@ TEST(MonotonicClockTest, TheTickIsTheWholePartOfTheExactTimeAcrossItsChanges) {
 TEST(MonotonicClockTest, AHeldReadingStandsUntilReleasedOrForgotten) {
   MonotonicClock clock;
   const std::int32_t start = clock.Now();
+  std::int32_t fresh = start;
   {
     const HeldClockReading outer(clock);
     const std::int32_t held = clock.Now();
@@ -49,12 +50,14 @@ TEST(MonotonicClockTest, AHeldReadingStandsUntilReleasedOrForgotten) {
     }
     EXPECT_EQ(clock.Now(), held);  // the outer hold still stands
     clock.Forget();
-    const std::int32_t fresh = clock.Now();
+    fresh = clock.Now();
     EXPECT_GE(fresh, held + 1);
     ASSERT_TRUE(ReadUntil(clock, fresh + 1));
     EXPECT_EQ(clock.Now(), fresh);  // read afresh once, then held again
   }
   EXPECT_GE(clock.Now(), start + 2);  // live again
+  const HeldClockReading next(clock);
+  EXPECT_GT(clock.Now(), fresh);  // a new hold reads afresh
 }
 
 }  // namespace
