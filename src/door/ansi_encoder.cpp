@@ -27,10 +27,11 @@ char AnsiDigit(std::uint8_t colour) {
   return kDigits[colour & kColourBits];
 }
 
-// Joins the elements with ";" as they come; Close() ends the last with "m".
+// Joins the elements with ";" as they come into text; Close() ends the last
+// with "m". Written in place: a PString is 256 bytes to clear and to copy.
 class SequenceBuilder {
  public:
-  SequenceBuilder() {
+  explicit SequenceBuilder(PString& text) : text_(text) {
     text_.push_back(kEscape);
     text_.push_back(kControlIntroducer);
   }
@@ -40,13 +41,10 @@ class SequenceBuilder {
     text_.push_back(a);
     if (b != 0) text_.push_back(b);
   }
-  PString Close() {
-    text_.push_back(kSelectGraphicRendition);
-    return text_;
-  }
+  void Close() { text_.push_back(kSelectGraphicRendition); }
 
  private:
-  PString text_;
+  PString& text_;
   int elements_ = 0;
 };
 
@@ -55,8 +53,9 @@ class SequenceBuilder {
 PString AnsiClearScreen() { return PString("\x1b[2J"); }
 
 PString AnsiColourSequence(std::uint8_t oldAttr, std::uint8_t newAttr) {
-  if (oldAttr == newAttr) return PString();
-  SequenceBuilder sequence;
+  PString text;
+  if (oldAttr == newAttr) return text;
+  SequenceBuilder sequence(text);
   std::uint8_t old = oldAttr;
   if ((old & ~newAttr & (kBlinkBit | kBrightBit)) != 0) {
     sequence.Element(kResetAttributes);
@@ -70,7 +69,8 @@ PString AnsiColourSequence(std::uint8_t oldAttr, std::uint8_t newAttr) {
   std::uint8_t newBackground = (newAttr >> kBackgroundShift) & kColourBits;
   std::uint8_t oldBackground = (old >> kBackgroundShift) & kColourBits;
   if (newBackground != 0 || oldBackground != 0) sequence.Element(kBackgroundLead, AnsiDigit(newBackground));
-  return sequence.Close();
+  sequence.Close();
+  return text;
 }
 
 }  // namespace torvik

@@ -80,8 +80,10 @@ void Channel::CodedRun(std::string_view bytes) {
       bytes.remove_prefix(1);
       continue;
     }
-    const std::size_t lead = bytes.find(static_cast<char>(kColourCode));
-    if (lead == std::string_view::npos) {
+    // Codes come a few characters apart: a plain look is cheaper than memchr's set-up.
+    std::size_t lead = 0;
+    while (lead < bytes.size() && bytes[lead] != kColourCode) ++lead;
+    if (lead == bytes.size()) {
       WriteRun(bytes);
       return;
     }

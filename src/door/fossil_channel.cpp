@@ -104,12 +104,10 @@ void FossilChannel::ClearScreen() {
 }
 
 void FossilChannel::SetColour(std::uint8_t a) {
-  PString sequence;
-  if (Emulation == kEmulationAnsi) {
-    sequence = AnsiColourSequence(Attr, a);
-  } else if (Emulation == kEmulationAvatar) {
-    sequence = AvatarColourSequence(Attr, a);
-  }
+  // Made in place (no PString cleared, then copied over) at every colour code.
+  const PString sequence = Emulation == kEmulationAnsi     ? AnsiColourSequence(Attr, a)
+                           : Emulation == kEmulationAvatar ? AvatarColourSequence(Attr, a)
+                                                           : PString();
   // The hooks run once, at the start, as for every output string; the
   // sequence then goes out as a run rather than through WriteRaw, which
   // would run them a second time.

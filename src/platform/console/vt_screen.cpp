@@ -46,6 +46,32 @@ void VtScreen::AppendPlain(std::uint8_t byte) {
   }
 }
 
+void VtScreen::AppendPlainRun(std::string_view run) {
+  // No BEL, BS, LF or CR in a run: a held CR goes out before it.
+  if (returnHeld_) {
+    returnHeld_ = false;
+    out_ += kCarriageReturn;
+  }
+  // The bytes that go out as they are go as spans, the others one at a time.
+  const bool utf8 = style_ == VtStyle::PlainUtf8;
+  while (!run.empty()) {
+    std::size_t same = 0;
+    for (; same < run.size(); ++same) {
+      const auto byte = static_cast<std::uint8_t>(run[same]);
+      if (IsControlByte(byte) || (utf8 && byte >= kFirstHighByte)) break;
+    }
+    out_.append(run.data(), same);
+    if (same == run.size()) return;
+    const auto byte = static_cast<std::uint8_t>(run[same]);
+    if (IsControlByte(byte)) {
+      out_ += kMaskedControl;
+    } else {
+      out_ += Cp437Utf8(byte);
+    }
+    run.remove_prefix(same + 1);
+  }
+}
+
 void VtScreen::Put(std::uint8_t byte) {
   if (!IsTerminal()) {
     AppendPlain(PlainByte(byte));
@@ -59,12 +85,9 @@ void VtScreen::Put(std::uint8_t byte) {
 }
 
 void VtScreen::PutText(std::string_view text) {
-  if (!IsTerminal()) {
-    for (char c : text) Put(static_cast<std::uint8_t>(c));
-    return;
-  }
   // The glyphs of a row go as one span: the same bytes as one Put a glyph,
-  // whose moves and colours after the first cell change nothing.
+  // whose moves and colours after the first cell change nothing; plain output
+  // takes the span as text.
   while (!text.empty()) {
     const std::size_t run = model_.PutRowRun(text);
     if (run == 0) {
@@ -72,8 +95,12 @@ void VtScreen::PutText(std::string_view text) {
       text.remove_prefix(1);
       continue;
     }
+    if (IsTerminal()) {
+      if (!screenMode_) MoveTo(model_.CursorColumn(), model_.CursorRow());
+    } else {
+      AppendPlainRun(text.substr(0, run));
+    }
     text.remove_prefix(run);
-    if (!screenMode_) MoveTo(model_.CursorColumn(), model_.CursorRow());
   }
 }
 

@@ -103,6 +103,7 @@ class VtScreen final : public Console, private ScreenModel::Observer {
 
   bool IsTerminal() const { return style_ != VtStyle::Plain && style_ != VtStyle::PlainUtf8; }
   void AppendPlain(std::uint8_t byte);
+  void AppendPlainRun(std::string_view run);  // glyphs of one row: no BEL, BS, LF or CR
   void TakeScreen(bool paint);
   // How many of rows 1-24 are in sight, the terminal row of the first of them, and the last.
   int ViewRows() const { return std::min(kScreenRows - 1, termRows_ - 1); }

@@ -362,5 +362,22 @@ TEST(VtScreenPlain, PutBytesGoOutAsTheyAreControlBytesMaskedAndNothingElse) {
   EXPECT_EQ(screen.Model().At(3, 3), (Cell{0x00, 0x1F}));  // the model holds the byte itself
 }
 
+// Text put whole goes out as the same bytes as one Put a byte: a CR held
+// across the pieces, the code page's half as UTF-8, the controls masked, and
+// the model wrapped at its edge although the plain output never is.
+TEST(VtScreenPlain, TextPutWholeIsTheBytesOfOnePutAByte) {
+  VtScreen screen(VtStyle::PlainUtf8);
+  screen.PutText(
+      "a\rb\xc9\x7f\x1b"
+      "c\r\nd\r");
+  screen.PutText("e\r");
+  screen.PutText(std::string(80, 'x') + "yz");
+  screen.Finish();
+  EXPECT_EQ(Take(screen), "a\rb\xe2\x95\x94??c\nd\re\r" + std::string(80, 'x') + "yz");
+  EXPECT_EQ(screen.Model().At(1, 3), (Cell{'y', 0x07}));
+  EXPECT_EQ(screen.CursorRow(), 3);
+  EXPECT_EQ(screen.CursorColumn(), 3);
+}
+
 }  // namespace
 }  // namespace torvik
