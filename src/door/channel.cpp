@@ -141,6 +141,7 @@ void Channel::RunIdleHooks() {
   // Indexed and re-checked on every step: a hook that ends the run may free
   // the list (through Done) before it throws. The hooks of one run read one
   // instant: at every colour code of a screen they would read the clock twice.
+  if (idleHooks_.empty()) return;  // a side of the door channel: its hooks are the door's
   const HeldClockReading instant(services_.clock);
   for (std::size_t i = 0; i < idleHooks_.size(); ++i) {
     IdleHook hook = idleHooks_[i];
