@@ -1,8 +1,8 @@
 // ser2net_process.h - Debian's ser2net serving one device as an RFC 2217
-// port on 127.0.0.1, for the benchmarks that run a line through a real
-// terminal server: started on a port of the kernel's choosing, found from
+// port on 127.0.0.1, for the tests and benchmarks that run a line through a
+// real terminal server: started on a port of the kernel's choosing, found from
 // /proc (a probe connection would take its one connection), stopped with
-// SIGTERM at the end. Waits are for events under generous limits.
+// SIGTERM at the end (SIGKILL if it has not gone within the limit). Waits are for events under generous limits.
 #pragma once
 
 #include <fcntl.h>
@@ -24,6 +24,8 @@
 namespace torvik::e2e {
 
 inline constexpr char kSer2net[] = "/usr/sbin/ser2net";
+// Generous: a loaded machine may be slow to start or stop it.
+inline constexpr auto kStopLimit = std::chrono::seconds(10);
 
 // The port of a socket that process pid listens on at 127.0.0.1, or 0. The
 // kernel's table of TCP sockets names each by inode; the process's
@@ -83,7 +85,15 @@ class Ser2netProcess {
     if (pid_ > 0) {
       ::kill(pid_, SIGTERM);
       int status = 0;
-      ::waitpid(pid_, &status, 0);
+      const auto deadline = std::chrono::steady_clock::now() + kStopLimit;
+      while (::waitpid(pid_, &status, WNOHANG) != pid_) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+          ::kill(pid_, SIGKILL);
+          ::waitpid(pid_, &status, 0);
+          break;
+        }
+        ::poll(nullptr, 0, 5);
+      }
     }
     if (!dir_.empty()) {
       std::error_code ignored;

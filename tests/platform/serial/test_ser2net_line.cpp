@@ -12,15 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <set>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "e2e/ser2net_process.h"
 #include "platform/serial/fossil.h"
 #include "platform/serial/line_driver.h"
 #include "platform/serial/rfc2217_line.h"
@@ -31,37 +29,8 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 
-constexpr char kSer2net[] = "/usr/sbin/ser2net";
 constexpr auto kGenerous = std::chrono::seconds(10);
 constexpr std::uint16_t kPort = 0;  // -P1
-
-// The port of a socket that process pid listens on at 127.0.0.1, or 0. The
-// kernel's table of TCP sockets names each by inode; the process's
-// descriptors say which inodes are its own. Read from /proc so that no probe
-// connection takes ser2net's one connection.
-int ListeningPortOf(pid_t pid) {
-  std::set<std::string> inodes;
-  const std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(fdDir, ignored)) {
-    const std::string target = std::filesystem::read_symlink(entry.path(), ignored).string();
-    if (target.starts_with("socket:[") && target.ends_with("]")) inodes.insert(target.substr(8, target.size() - 9));
-  }
-  std::ifstream table("/proc/net/tcp");
-  std::string line;
-  std::getline(table, line);  // the heading
-  while (std::getline(table, line)) {
-    std::istringstream fields(line);
-    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
-    constexpr std::string_view kLoopback = "0100007F:";
-    constexpr std::string_view kListen = "0A";
-    if (state == kListen && local.starts_with(kLoopback) && inodes.count(inode) != 0) {
-      return std::stoi(local.substr(kLoopback.size()), nullptr, 16);
-    }
-  }
-  return 0;
-}
 
 bool WaitFor(const std::function<bool()>& done) {
   const auto deadline = Clock::now() + kGenerous;
@@ -75,7 +44,8 @@ bool WaitFor(const std::function<bool()>& done) {
 class Ser2netLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (::access(kSer2net, X_OK) != 0) GTEST_SKIP() << kSer2net << " is not installed (Debian package ser2net)";
+    if (::access(e2e::kSer2net, X_OK) != 0)
+      GTEST_SKIP() << e2e::kSer2net << " is not installed (Debian package ser2net)";
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(master_, 0);
     ASSERT_EQ(grantpt(master_), 0);
@@ -84,46 +54,19 @@ class Ser2netLineTest : public ::testing::Test {
     observer_ = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(observer_, 0);
 
-    char dir[] = "/tmp/torvik-ser2net-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
-    dir_ = dir;
-    const std::string config = dir_ + "/ser2net.yaml";
-    std::ofstream(config) << "connection: &line\n"
-                          << "  accepter: telnet(rfc2217),tcp,127.0.0.1,0\n"
-                          << "  connector: serialdev," << slave << ",9600n81,local\n";
-    const std::string pidFile = dir_ + "/ser2net.pid";
-    const std::string log = dir_ + "/ser2net.log";
-    server_ = ::fork();
-    ASSERT_GE(server_, 0);
-    if (server_ == 0) {
-      const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(out, STDOUT_FILENO);
-      ::dup2(out, STDERR_FILENO);
-      ::execl(kSer2net, kSer2net, "-n", "-u", "-P", pidFile.c_str(), "-c", config.c_str(), nullptr);
-      ::_exit(127);
-    }
     // ser2net listens on a port of the kernel's choosing; its socket says which.
-    ASSERT_TRUE(WaitFor([this] { return (port_ = ListeningPortOf(server_)) != 0; })) << "ser2net did not listen";
+    server_.emplace(slave);
+    port_ = server_->Port();
+    ASSERT_NE(port_, 0) << "ser2net did not listen";
   }
 
   void TearDown() override {
     InstallFossilDriver(nullptr);
     driver_.reset();
     ::unsetenv("TORVIK_COM1");
-    if (server_ > 0) {
-      ::kill(server_, SIGTERM);
-      int status = 0;
-      if (!WaitFor([&] { return ::waitpid(server_, &status, WNOHANG) == server_; })) {
-        ::kill(server_, SIGKILL);
-        ::waitpid(server_, &status, 0);
-      }
-    }
+    server_.reset();
     if (observer_ >= 0) ::close(observer_);
     if (master_ >= 0) ::close(master_);
-    if (!dir_.empty()) {
-      for (const char* file : {"/ser2net.yaml", "/ser2net.pid", "/ser2net.log"}) ::unlink((dir_ + file).c_str());
-      ::rmdir(dir_.c_str());
-    }
   }
 
   // Opens -P1 on ser2net's port; suffix is added to the line's name.
@@ -175,8 +118,7 @@ class Ser2netLineTest : public ::testing::Test {
   int master_ = -1;
   int observer_ = -1;
   int port_ = 0;
-  pid_t server_ = -1;
-  std::string dir_;
+  std::optional<e2e::Ser2netProcess> server_;
   std::unique_ptr<LineDriver> driver_;
 };
 
